@@ -1,0 +1,26 @@
+// The three services through which code outside the framework reaches a
+// dialog: read a control's text, replace it, show a message box.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace fw {
+
+class CWnd;
+
+class DialogServices {
+ public:
+  virtual ~DialogServices() = default;
+
+  // At most room - 1 characters, as a fixed buffer of room characters holds.
+  virtual std::u16string ItemText(unsigned id, std::size_t room) const = 0;
+  virtual std::u16string WholeItemText(unsigned id) const = 0;
+  virtual void SetItemText(unsigned id, std::u16string_view text) = 0;
+  // A null owner gives a box that blocks no window. Returns the button id.
+  virtual int ShowMessageBox(const CWnd* owner, std::u16string_view text,
+                             std::u16string_view caption, unsigned type) = 0;
+};
+
+}  // namespace fw

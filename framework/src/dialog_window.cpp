@@ -1,0 +1,223 @@
+#include "dialog_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <limits>
+
+#include "framework/dialog.h"
+#include "framework/styles.h"
+#include "qt_text.h"
+
+namespace fw::detail {
+
+namespace {
+
+int MulDiv(int value, int numerator, int denominator) {
+  const long long product = static_cast<long long>(value) * numerator;
+  return static_cast<int>((product + denominator / 2) / denominator);
+}
+
+}  // namespace
+
+QSize DialogBaseUnits(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int extent = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(extent / 26 + 1) / 2, metrics.height()};
+}
+
+QRect DluToPixels(const DluRect& rect, const QSize& baseUnits) {
+  return {MulDiv(rect.x, baseUnits.width(), 4), MulDiv(rect.y, baseUnits.height(), 8),
+          MulDiv(rect.width, baseUnits.width(), 4), MulDiv(rect.height, baseUnits.height(), 8)};
+}
+
+QFont TemplateFont(const DialogTemplate& form) {
+  QFont font;
+  // Where the template's face is missing, a close sans-serif stands in.
+  font.setFamilies({ToQString(form.fontName), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                    QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(form.fontPointSize);
+  return font;
+}
+
+DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      owner_(owner) {
+  // The form blocks no other window: a box without an owner must stay usable
+  // beside it, and the form beside such a box.
+  setModal(false);
+  setWindowModality(Qt::NonModal);
+  setWindowTitle(ToQString(form.caption));
+  setFont(TemplateFont(form));
+  const QSize baseUnits = DialogBaseUnits(font());
+  const QRect frame = DluToPixels(form.rect, baseUnits);
+  setFixedSize(frame.size());
+  move(frame.topLeft());
+
+  for (const ControlTemplate& entry : form.controls) addControl(entry, baseUnits);
+
+  QWidget* previous = nullptr;
+  for (const auto& control : controls_) {
+    if (control->widget()->focusPolicy() == Qt::NoFocus) continue;
+    if (previous != nullptr) QWidget::setTabOrder(previous, control->widget());
+    previous = control->widget();
+  }
+  qApp->installEventFilter(this);
+}
+
+DialogWindow::~DialogWindow() { qApp->removeEventFilter(this); }
+
+void DialogWindow::addControl(const ControlTemplate& entry, const QSize& baseUnits) {
+  QWidget* widget = nullptr;
+  const QString text = ToQString(entry.text);
+  const Qt::FocusPolicy focus = (entry.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
+  switch (entry.kind) {
+    case ControlClass::kStatic: {
+      auto* label = new QLabel(text, this);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(true);
+      label->setFocusPolicy(Qt::NoFocus);
+      widget = label;
+      break;
+    }
+    case ControlClass::kEdit: {
+      auto* edit = new QLineEdit(text, this);
+      edit->setFrame((entry.style & WS_BORDER) != 0);
+      edit->setMaxLength(std::numeric_limits<int>::max());
+      edit->setFocusPolicy(focus);
+      widget = edit;
+      break;
+    }
+    case ControlClass::kButton: {
+      auto* button = new QPushButton(text, this);
+      // Enter is the dialog's to route: only a default button takes it.
+      button->setAutoDefault(false);
+      button->setDefault((entry.style & BS_DEFPUSHBUTTON) != 0);
+      button->setFocusPolicy(focus);
+      const unsigned id = entry.id;
+      connect(button, &QPushButton::clicked, this,
+              [this, id] { owner_.DispatchCommand(id, BN_CLICKED); });
+      widget = button;
+      break;
+    }
+    case ControlClass::kComboBox: {
+      auto* combo = new QComboBox(this);
+      if (entry.style & CBS_DROPDOWN) {
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);  // typed text never joins the list
+        combo->setCompleter(nullptr);                 // and stays as typed
+        combo->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+        combo->setEditText(text);
+      }
+      combo->setFocusPolicy(focus);
+      widget = combo;
+      break;
+    }
+  }
+  widget->setObjectName(QString::number(entry.id));
+  QRect rect = DluToPixels(entry.rect, baseUnits);
+  if (entry.kind == ControlClass::kComboBox) {
+    // The template's height includes the dropped-down list.
+    const int closedHeight = widget->sizeHint().height();
+    const int itemHeight = std::max(1, QFontMetrics(font()).height() + 2);
+    static_cast<QComboBox*>(widget)->setMaxVisibleItems(
+        std::max(1, (rect.height() - closedHeight) / itemHeight));
+    rect.setHeight(closedHeight);
+  }
+  widget->setGeometry(rect);
+  controls_.push_back(std::make_unique<Control>(entry, widget));
+}
+
+Control* DialogWindow::find(unsigned id) const {
+  for (const auto& control : controls_) {
+    if (control->id() == id) return control.get();
+  }
+  return nullptr;
+}
+
+void DialogWindow::focusFirstTabStop() {
+  for (const auto& control : controls_) {
+    if (control->widget()->focusPolicy() == Qt::StrongFocus) {
+      control->widget()->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
+int DialogWindow::runModal() {
+  if (!ended_) {
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    loop_ = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    loop_ = nullptr;
+  }
+  hide();
+  return result_;
+}
+
+void DialogWindow::end(int result) {
+  result_ = result;
+  ended_ = true;
+  hide();
+  if (loop_ != nullptr) loop_->quit();
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || ended_) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // An open list, or a box in front, keeps its own keys.
+  if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget() != nullptr)
+    return false;
+  switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
+        button->click();
+      } else {
+        owner_.DispatchCommand(IDOK, BN_CLICKED);
+      }
+      return true;
+    case Qt::Key_Escape:
+      owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
+}
+
+void DialogWindow::reject() { owner_.DispatchCommand(IDCANCEL, BN_CLICKED); }
+
+void DialogWindow::accept() { owner_.DispatchCommand(IDOK, BN_CLICKED); }
+
+int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type) {
+  const QMessageBox::Icon icon = (type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon;
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+  box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::NonModal);
+  QEventLoop loop;
+  QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+  box.show();
+  box.raise();
+  box.activateWindow();
+  loop.exec(QEventLoop::DialogExec);
+  return static_cast<int>(IDOK);
+}
+
+}  // namespace fw::detail

@@ -1,0 +1,59 @@
+// The Qt window behind a CDialog: lays out the template's controls in dialog
+// units and turns keys, clicks and the close box into commands.
+#pragma once
+
+#include <QDialog>
+#include <QEventLoop>
+#include <memory>
+#include <vector>
+
+#include "control.h"
+#include "framework/resource.h"
+
+namespace fw {
+class CDialog;
+}
+
+namespace fw::detail {
+
+class DialogWindow final : public QDialog {
+ public:
+  DialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent);
+  ~DialogWindow() override;
+
+  Control* find(unsigned id) const;
+  const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+
+  void focusFirstTabStop();
+  // Shows the window and runs its loop until end(); returns the result.
+  int runModal();
+  void end(int result);
+  bool ended() const { return ended_; }
+  int result() const { return result_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+  void accept() override;
+
+ private:
+  void addControl(const ControlTemplate& entry, const QSize& baseUnits);
+
+  CDialog& owner_;
+  std::vector<std::unique_ptr<Control>> controls_;
+  QEventLoop* loop_ = nullptr;
+  bool ended_ = false;
+  int result_ = -1;
+};
+
+// Dialog base units of a font: its average character width and its height.
+QSize DialogBaseUnits(const QFont& font);
+QRect DluToPixels(const DluRect& rect, const QSize& baseUnits);
+QFont TemplateFont(const DialogTemplate& form);
+
+// Blocks in a local loop until the box is closed; other windows stay usable
+// unless the box has an owner, which it then blocks.
+int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
+
+}  // namespace fw::detail

@@ -1,0 +1,123 @@
+#include "framework/winapp.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "framework/resource.h"
+#include "icons.h"
+#include "qt_text.h"
+
+namespace fw {
+
+namespace {
+
+CWinApp* theApp = nullptr;
+
+QString VersionText(const std::array<std::uint16_t, 4>& version) {
+  return QStringLiteral("%1.%2.%3.%4")
+      .arg(version[0])
+      .arg(version[1])
+      .arg(version[2])
+      .arg(version[3]);
+}
+
+// The file name without folder and extension.
+QString ExecutableName() {
+  const QString file = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  const qsizetype dot = file.lastIndexOf(u'.');
+  return dot > 0 ? file.left(dot) : file;
+}
+
+bool DisplayAvailable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0') return true;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CWinApp::CWinApp(const char16_t* appName) {
+  if (appName != nullptr) appName_ = appName;
+  theApp = this;
+}
+
+CWinApp::~CWinApp() {
+  if (theApp == this) theApp = nullptr;
+}
+
+CWinApp* AfxGetApp() { return theApp; }
+
+const CCmdTarget::MessageMap* CWinApp::GetMessageMap() const {
+  static const MessageMap map = {CCmdTarget::GetMessageMap(), {}};
+  return &map;
+}
+
+bool CWinApp::InitInstance() { return true; }
+
+int CWinApp::Run() {
+  QApplication::exec();
+  return ExitInstance();
+}
+
+int CWinApp::ExitInstance() { return 0; }
+
+HICON CWinApp::LoadIcon(unsigned id) const {
+  static std::map<unsigned, std::unique_ptr<IconTag>> loaded;
+  if (auto it = loaded.find(id); it != loaded.end()) return it->second.get();
+  for (const IconResource& resource : ProgramResources().icons) {
+    if (resource.id != id) continue;
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(resource.icoFile.data()),
+                                static_cast<qsizetype>(resource.icoFile.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "ico");
+    auto tag = std::make_unique<IconTag>();
+    for (int i = 0; i < reader.imageCount(); ++i) {
+      if (!reader.jumpToImage(i)) break;
+      const QImage image = reader.read();
+      // Qt's reader leaves the transparency mask of 24-bit entries unapplied;
+      // the palette entries of the same sizes carry it.
+      if (image.isNull() || image.text(QStringLiteral("_q_icoOrigDepth")) == u"24") continue;
+      tag->icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return loaded.emplace(id, std::move(tag)).first->second.get();
+  }
+  return nullptr;
+}
+
+void AfxWinInit(int& argc, char** argv) {
+  static QApplication* application = new QApplication(argc, argv);
+  (void)application;
+  if (const VersionInfo* version = ProgramResources().version; version != nullptr) {
+    QCoreApplication::setApplicationVersion(VersionText(version->productVersion));
+  }
+  const QString name = ExecutableName();
+  QCoreApplication::setApplicationName(name);
+  if (theApp != nullptr && theApp->appName_.empty()) theApp->appName_ = detail::ToU16(name);
+}
+
+int AfxWinMain(int& argc, char** argv) {
+  if (!DisplayAvailable()) {
+    std::fprintf(stderr,
+                 "%s needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n",
+                 argc > 0 ? argv[0] : "This program");
+    return 1;
+  }
+  AfxWinInit(argc, argv);
+  CWinApp* app = AfxGetApp();
+  if (app == nullptr) return 1;
+  if (!app->InitInstance()) return app->ExitInstance();
+  return app->Run();
+}
+
+}  // namespace fw

@@ -1,0 +1,192 @@
+#include "backplane.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace zubsim {
+
+namespace {
+
+constexpr std::string_view kModuleNameCommand = "$00M";
+constexpr std::string_view kReplyPrefix = "!00";
+constexpr auto kWatchdogTick = std::chrono::milliseconds(100);
+
+bool IsOutputValue(float value) {
+  return std::isfinite(value) && value >= kMinOutput && value <= kMaxOutput;
+}
+
+}  // namespace
+
+Backplane::Backplane(Clock clock, std::span<const ModuleSpec> rack) : clock_(std::move(clock)) {
+  if (!clock_ || !IsValidRack(rack)) throw std::invalid_argument("invalid rack");
+  for (const ModuleSpec& spec : rack) {
+    const Channel initial{spec.powerOnValue, spec.powerOnValue, spec.safeValue};
+    slots_[static_cast<std::size_t>(spec.slot)] =
+        Module{spec, std::vector<Channel>(static_cast<std::size_t>(spec.channels), initial)};
+  }
+}
+
+Handle Backplane::uart_Open(const char* connection) {
+  // Only the local backplane, and only one port at a time.
+  if (connection == nullptr || *connection != '\0' || openPort_ != nullptr) return nullptr;
+  openPort_ = reinterpret_cast<Handle>(++lastToken_);
+  return openPort_;
+}
+
+std::int32_t Backplane::uart_Close(Handle port) {
+  if (port == nullptr || port != openPort_) return 0;
+  openPort_ = nullptr;
+  return 1;
+}
+
+std::int32_t Backplane::zub_ChangeSlot(std::uint8_t slot) {
+  const bool valid = slot >= kFirstSlot && slot <= kLastSlot;
+  selectedSlot_ = valid ? slot : 0;
+  return valid ? 1 : 0;
+}
+
+std::int32_t Backplane::uart_SendCmdExt(Handle port, const char* command, std::uint32_t commandSize,
+                                        char* reply, std::uint32_t replySize) {
+  if (command == nullptr || reply == nullptr || replySize == 0 || selectedSlot_ == 0) return 0;
+  const Module* module = Reach(port, selectedSlot_);
+  if (module == nullptr) return 0;
+  const void* end = std::memchr(command, '\0', commandSize);
+  const std::size_t length =
+      end == nullptr ? commandSize
+                     : static_cast<std::size_t>(static_cast<const char*>(end) - command);
+  if (std::string_view(command, length) != kModuleNameCommand) return 0;
+
+  // Byte by byte, so a reply that does not fit is cut at replySize.
+  std::size_t written = 0;
+  auto put = [&](char c) {
+    if (written < replySize) reply[written++] = c;
+  };
+  for (char c : kReplyPrefix) put(c);
+  for (char c : module->spec.model) put(c);
+  put('\0');
+  return 1;
+}
+
+Backplane::Module* Backplane::Reach(Handle port, std::int32_t slot) {
+  if (port == nullptr || port != openPort_ || slot < kFirstSlot || slot > kLastSlot) return nullptr;
+  std::optional<Module>& module = slots_[static_cast<std::size_t>(slot)];
+  if (!module) return nullptr;
+  ApplyDueTrip(*module);
+  return &*module;
+}
+
+Backplane::Channel* Backplane::ReachChannel(Handle port, std::int32_t slot, std::int32_t channel,
+                                            std::int32_t totalChannels) {
+  Module* module = Reach(port, slot);
+  if (module == nullptr || totalChannels != module->spec.channels || channel < 0 ||
+      channel >= module->spec.channels) {
+    return nullptr;
+  }
+  return &module->channels[static_cast<std::size_t>(channel)];
+}
+
+void Backplane::ApplyDueTrip(Module& module) {
+  if (module.watchdogTimeout == 0 || module.tripped) return;
+  if (clock_() - module.countdownStart < module.watchdogTimeout * kWatchdogTick) return;
+  module.tripped = true;
+  for (Channel& c : module.channels) c.output = c.safe;
+}
+
+std::int32_t Backplane::zub_WriteAO(Handle port, std::int32_t slot, std::int32_t channel,
+                                    std::int32_t totalChannels, float value) {
+  Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  if (c == nullptr || !IsOutputValue(value) || slots_[static_cast<std::size_t>(slot)]->tripped) {
+    return 0;
+  }
+  c->output = value;
+  return 1;
+}
+
+std::int32_t Backplane::zub_ReadAO(Handle port, std::int32_t slot, std::int32_t channel,
+                                   std::int32_t totalChannels, float* value) {
+  const Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  if (c == nullptr || value == nullptr) return 0;
+  *value = c->output;
+  return 1;
+}
+
+std::int32_t Backplane::zub_SetModuleWDTConfig(Handle port, std::int32_t slot, std::int32_t enable,
+                                               std::int32_t timeout, std::int32_t mode) {
+  Module* module = Reach(port, slot);
+  if (module == nullptr || enable != 1 || mode != 0 || timeout < 0 ||
+      timeout > kMaxWatchdogTimeout) {
+    return 0;
+  }
+  module->watchdogTimeout = timeout;
+  module->countdownStart = clock_();
+  return 1;
+}
+
+std::int32_t Backplane::zub_GetModuleWDTConfig(Handle port, std::int32_t slot,
+                                               std::uint32_t* enabled, std::uint32_t* timeout,
+                                               std::uint32_t* state) {
+  const Module* module = Reach(port, slot);
+  if (module == nullptr || enabled == nullptr || timeout == nullptr || state == nullptr) return 0;
+  *enabled = module->watchdogTimeout != 0 ? 1 : 0;
+  *timeout = static_cast<std::uint32_t>(module->watchdogTimeout);
+  *state = module->tripped ? 1 : 0;
+  return 1;
+}
+
+std::int32_t Backplane::zub_ResetModuleWDT(Handle port, std::int32_t slot) {
+  Module* module = Reach(port, slot);
+  if (module == nullptr) return 0;
+  module->tripped = false;
+  module->countdownStart = clock_();
+  return 1;
+}
+
+std::int32_t Backplane::zub_RefreshModuleWDT(Handle port, std::int32_t slot) {
+  Module* module = Reach(port, slot);
+  if (module == nullptr || module->tripped) return 0;
+  module->countdownStart = clock_();
+  return 1;
+}
+
+std::int32_t Backplane::zub_ReadModulePowerOnValueAO(Handle port, std::int32_t slot,
+                                                     std::int32_t channel,
+                                                     std::int32_t totalChannels, float* value) {
+  const Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  if (c == nullptr || value == nullptr ||
+      !slots_[static_cast<std::size_t>(slot)]->spec.powerOnReadable) {
+    return 0;
+  }
+  *value = c->powerOn;
+  return 1;
+}
+
+std::int32_t Backplane::zub_WriteModulePowerOnValueAO(Handle port, std::int32_t slot,
+                                                      std::int32_t channel,
+                                                      std::int32_t totalChannels, float value) {
+  Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  if (c == nullptr || !IsOutputValue(value)) return 0;
+  c->powerOn = value;
+  return 1;
+}
+
+std::int32_t Backplane::zub_ReadModuleSafeValueAO(Handle port, std::int32_t slot,
+                                                  std::int32_t channel, std::int32_t totalChannels,
+                                                  float* value) {
+  const Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  if (c == nullptr || value == nullptr) return 0;
+  *value = c->safe;
+  return 1;
+}
+
+std::int32_t Backplane::zub_WriteModuleSafeValueAO(Handle port, std::int32_t slot,
+                                                   std::int32_t channel, std::int32_t totalChannels,
+                                                   float value) {
+  Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  if (c == nullptr || !IsOutputValue(value)) return 0;
+  c->safe = value;
+  return 1;
+}
+
+}  // namespace zubsim

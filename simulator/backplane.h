@@ -1,0 +1,144 @@
+// The simulated rack behind libzubsdk, in plain C++ so tests can drive its clock.
+//
+// Rack: slots 1..7, modules as in kDefaultRack (slot 1 QB488 8 ch, slot 3 QB484 4 ch,
+// slot 5 QB482 4 ch; the others empty). Outputs range -10.0..+10.0 inclusive.
+//
+// Port: exclusive. uart_Open("") gives a fresh token while no port is open, null while one is
+// open; any other connection text (or nullptr) gives null. Tokens are never dereferenced and never
+// repeat. A null, closed or stale handle fails every call; uart_Close(open handle) closes it.
+//
+// Channels: 0..count-1 of a present module, called with its exact channel count as total.
+// Writes take finite values in range only. Failed calls change nothing and leave read cells
+// untouched. Every channel holds an output, a power-on and a safe value; at power-up (when the
+// Backplane is constructed) each output starts at its power-on value. A module without the
+// power-on read (QB482) refuses that read, but takes the power-on write.
+//
+// Watchdog, per module: SetModuleWDTConfig(port, slot, 1, timeout, 0) with a timeout of 0..2550
+// tenths of a second stores it and restarts the countdown; 0 turns the watchdog off. Refresh
+// restarts the countdown (does nothing when off, fails while tripped). When a countdown reaches
+// its deadline the module trips: outputs take the safe values they have then, and WriteAO fails
+// until ResetModuleWDT clears the trip and restarts the countdown. Only Reset clears a trip:
+// setting the timeout (even to 0) leaves it as it is. Time is read lazily: a call that reaches a
+// module first applies a trip that has come due, so no threads or timers are needed.
+//
+// Identification: zub_ChangeSlot(1..7) selects the slot uart_SendCmdExt talks to (other values
+// select nothing). The one command understood is "$00M"; the reply is "!00" + model, zero-ended
+// when it fits, else cut at replySize. Anything else fails and writes nothing, as does a zero
+// replySize.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zubsim {
+
+using TimePoint = std::chrono::steady_clock::time_point;
+using Clock = std::function<TimePoint()>;
+using Handle = void*;
+
+struct ModuleSpec {
+  std::int32_t slot;
+  std::string_view model;
+  std::int32_t channels;
+  bool powerOnReadable;
+  float powerOnValue;  // every channel's, until written
+  float safeValue;     // likewise
+};
+
+inline constexpr std::int32_t kFirstSlot = 1;
+inline constexpr std::int32_t kLastSlot = 7;
+inline constexpr float kMinOutput = -10.0f;
+inline constexpr float kMaxOutput = 10.0f;
+inline constexpr std::int32_t kMaxWatchdogTimeout = 2550;  // tenths of a second
+
+inline constexpr std::array<ModuleSpec, 3> kDefaultRack{{
+    {1, "QB488", 8, true, 0.0f, 0.0f},
+    {3, "QB484", 4, true, 0.0f, 0.0f},
+    {5, "QB482", 4, false, 0.0f, 0.0f},
+}};
+
+// Each slot in range at most once, each module with at least one channel and its
+// initial values in the output range.
+constexpr bool IsValidRack(std::span<const ModuleSpec> rack) {
+  std::array<bool, kLastSlot + 1> taken{};
+  for (const ModuleSpec& m : rack) {
+    if (m.slot < kFirstSlot || m.slot > kLastSlot || taken[static_cast<std::size_t>(m.slot)] ||
+        m.channels < 1 || m.model.empty()) {
+      return false;
+    }
+    for (float v : {m.powerOnValue, m.safeValue}) {
+      if (!(v >= kMinOutput && v <= kMaxOutput)) return false;
+    }
+    taken[static_cast<std::size_t>(m.slot)] = true;
+  }
+  return true;
+}
+static_assert(IsValidRack(kDefaultRack));
+
+class Backplane {
+ public:
+  // Powers the rack up; throws std::invalid_argument for a rack that fails IsValidRack.
+  explicit Backplane(Clock clock, std::span<const ModuleSpec> rack = kDefaultRack);
+
+  Handle uart_Open(const char* connection);
+  std::int32_t uart_Close(Handle port);
+  std::int32_t uart_SendCmdExt(Handle port, const char* command, std::uint32_t commandSize,
+                               char* reply, std::uint32_t replySize);
+  std::int32_t zub_ChangeSlot(std::uint8_t slot);
+
+  std::int32_t zub_WriteAO(Handle port, std::int32_t slot, std::int32_t channel,
+                           std::int32_t totalChannels, float value);
+  std::int32_t zub_ReadAO(Handle port, std::int32_t slot, std::int32_t channel,
+                          std::int32_t totalChannels, float* value);
+
+  std::int32_t zub_SetModuleWDTConfig(Handle port, std::int32_t slot, std::int32_t enable,
+                                      std::int32_t timeout, std::int32_t mode);
+  std::int32_t zub_GetModuleWDTConfig(Handle port, std::int32_t slot, std::uint32_t* enabled,
+                                      std::uint32_t* timeout, std::uint32_t* state);
+  std::int32_t zub_ResetModuleWDT(Handle port, std::int32_t slot);
+  std::int32_t zub_RefreshModuleWDT(Handle port, std::int32_t slot);
+
+  std::int32_t zub_ReadModulePowerOnValueAO(Handle port, std::int32_t slot, std::int32_t channel,
+                                            std::int32_t totalChannels, float* value);
+  std::int32_t zub_WriteModulePowerOnValueAO(Handle port, std::int32_t slot, std::int32_t channel,
+                                             std::int32_t totalChannels, float value);
+  std::int32_t zub_ReadModuleSafeValueAO(Handle port, std::int32_t slot, std::int32_t channel,
+                                         std::int32_t totalChannels, float* value);
+  std::int32_t zub_WriteModuleSafeValueAO(Handle port, std::int32_t slot, std::int32_t channel,
+                                          std::int32_t totalChannels, float value);
+
+ private:
+  struct Channel {
+    float output;
+    float powerOn;
+    float safe;
+  };
+  struct Module {
+    ModuleSpec spec;
+    std::vector<Channel> channels;
+    std::int32_t watchdogTimeout = 0;  // tenths of a second; 0 is off
+    TimePoint countdownStart{};
+    bool tripped = false;
+  };
+
+  // The module in the slot, reached through the open port, with any due trip applied.
+  Module* Reach(Handle port, std::int32_t slot);
+  // Also checks the channel address against the module.
+  Channel* ReachChannel(Handle port, std::int32_t slot, std::int32_t channel,
+                        std::int32_t totalChannels);
+  void ApplyDueTrip(Module& module);
+
+  Clock clock_;
+  std::array<std::optional<Module>, kLastSlot + 1> slots_;  // indexed by slot number
+  std::uintptr_t lastToken_ = 0;
+  Handle openPort_ = nullptr;
+  std::uint8_t selectedSlot_ = 0;  // 0: none
+};
+
+}  // namespace zubsim

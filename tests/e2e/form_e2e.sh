@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The built program in a real X server with a window manager, under real
+# keyboard and mouse input. Usage: form_e2e.sh PROGRAM SWAP_LIBRARY_DIR [SCREENSHOT.png]
+# Run it under xvfb-run, or with DISPLAY set to a server of its own.
+set -euo pipefail
+
+program=$1
+swap_dir=$2
+screenshot=${3:-}
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- the program's standard error:" >&2
+  cat "$work/stderr" >&2 2>/dev/null || true
+  exit 1
+}
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+# Dialog-unit rectangles of the controls the test touches: x y width height.
+declare -A dlu=(
+  [slot]="87 33 61 14" [channel]="87 77 60 14" [value]="87 102 60 14"
+  [result]="26 128 113 51" [timeout]="88 233 60 14"
+  [write_ao]="24 184 53 22" [read_ao]="86 185 53 22"
+  [config_wdt]="18 252 58 22" [get_wdt]="86 252 59 22"
+  [read_poweron]="161 49 86 22" [write_poweron]="161 72 86 22"
+)
+
+start_program() {
+  # A home of its own shows that the program writes nothing there.
+  mkdir -p "$work/home"
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$@" "$program" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  form=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^mz4_ao_poweron_safe$' | head -n1) ||
+    fail "no form appeared"
+  xdotool windowactivate --sync "$form" 2>/dev/null || true
+  read -r _ _ width height < <(xdotool getwindowgeometry --shell "$form" | awk -F= '
+    /WIDTH/ {w=$2} /HEIGHT/ {h=$2} END {print 0, 0, w, h}')
+}
+
+# The form is 270 x 325 dialog units: its size gives the units in pixels.
+point() {
+  read -r x y w h <<<"${dlu[$1]}"
+  echo $(((x * 2 + w) * width / 540)) $(((y * 2 + h) * height / 650))
+}
+
+click() {
+  # shellcheck disable=SC2046
+  xdotool mousemove --window "$form" $(point "$1") click 1
+  sleep 0.3
+}
+
+type_into() {
+  click "$1"
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 15 "$2"
+}
+
+text_of() {
+  click "$1"
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  sleep 0.2
+  xclip -o -selection clipboard 2>/dev/null || true
+}
+
+expect_text() {
+  local got
+  got=$(text_of "$1")
+  [[ "$got" == "$2" ]] || fail "$1 shows '$got', expected '$2'"
+}
+
+# Other visible windows with this name or another: the boxes in front of the form.
+boxes() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$form" || true
+}
+
+wait_box() {
+  local box=""
+  for _ in $(seq 50); do
+    box=$(boxes "$1" | head -n1)
+    [[ -n "$box" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$box" ]] || fail "no box '$1'"
+  echo "$box"
+}
+
+# Clicks the box's OK button, which stands at its bottom right.
+close_box_by_click() {
+  local box=$1 bw bh
+  eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(WIDTH|HEIGHT)=')"
+  bw=$WIDTH bh=$HEIGHT
+  xdotool mousemove --window "$box" $((bw - 50)) $((bh - 25)) click 1
+  for _ in $(seq 30); do
+    xdotool getwindowname "$box" >/dev/null 2>&1 || return 0
+    xwininfo -id "$box" 2>/dev/null | grep -q 'IsViewable' || return 0
+    sleep 0.1
+  done
+  fail "the box did not close on a click of its OK button"
+}
+
+end_with_escape() {
+  xdotool windowactivate --sync "$form" 2>/dev/null || true
+  xdotool key --clearmodifiers Escape
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  fail "Escape did not end the program"
+}
+
+# --- On the simulated backplane -------------------------------------------------
+start_program env
+[[ -n "$screenshot" ]] && import -window "$form" "$screenshot"
+
+type_into value "7.25"
+click write_ao
+click read_ao
+expect_text result "Read AO: 7.2500"
+
+# A failing call: channel 9 does not exist on the 4-channel module.
+type_into channel "9"
+click write_ao
+box=$(wait_box '^mz4_ao_poweron_safe$')
+close_box_by_click "$box"
+type_into channel "1"
+
+# The watchdog keeps its timeout and gives it back into the field.
+type_into timeout "25"
+click config_wdt
+type_into timeout "0"
+click get_wdt
+expect_text timeout "25"
+
+# Power-on value round trip in slot 3, traced on standard output.
+type_into value "2.5"
+click write_poweron
+click read_poweron
+expect_text result "Read PowerOn ValueAO: 2.5000"
+grep -q $'\$00M\r$' "$work/stdout" || fail "no command in the trace"
+grep -q $'!00QB484\r$' "$work/stdout" || fail "no reply in the trace"
+
+# The module without a power-on read gets the notice instead.
+type_into slot "5"
+click read_poweron
+box=$(wait_box '^Message$')
+close_box_by_click "$box"
+grep -q $'!00QB482\r$' "$work/stdout" || fail "no QB482 reply in the trace"
+expect_text result "Read PowerOn ValueAO: 2.5000"
+
+end_with_escape
+leftovers=$(find "$work/home" -mindepth 1 -not -path '*/.cache/fontconfig*' | head)
+[[ -z "$leftovers" ]] || fail "the program left files: $leftovers"
+
+# --- Another libzubsdk put first on the library path takes the rack's place -----
+start_program env LD_LIBRARY_PATH="$swap_dir"
+click read_ao
+expect_text result "Read AO: 42.0000"
+end_with_escape
+
+echo "form_e2e: every check passed"

@@ -1,0 +1,286 @@
+// The main form through the Qt backend, headless, on the simulated backplane.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+
+#include "framework/winapp.h"
+#include "module_tool_dlg.h"
+#include "resource.h"
+
+namespace {
+
+fw::CWinApp testApp;
+
+QWidget* FormWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->windowTitle() == "mz4_ao_poweron_safe" &&
+        qobject_cast<QMessageBox*>(widget) == nullptr) {
+      return widget;
+    }
+  }
+  return nullptr;
+}
+
+template <class W = QWidget>
+W* Control(unsigned id) {
+  return FormWindow()->findChild<W*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+QString Text(unsigned id) {
+  if (auto* combo = Control<QComboBox>(id)) return combo->currentText();
+  return Control<QLineEdit>(id)->text();
+}
+
+void SetText(unsigned id, const QString& text) {
+  if (auto* combo = Control<QComboBox>(id)) {
+    combo->setEditText(text);
+  } else {
+    Control<QLineEdit>(id)->setText(text);
+  }
+}
+
+QMessageBox* OpenBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+      return box;
+  }
+  return nullptr;
+}
+
+// Runs the form and, inside its modal loop, the script; returns the form's
+// result. A script that leaves the form open fails the test.
+int RunForm(const std::function<void()>& script) {
+  CModuleToolDlg dialog;
+  QTimer::singleShot(0, [&] {
+    QWidget* form = FormWindow();
+    EXPECT_NE(form, nullptr);
+    if (form == nullptr) return;
+    form->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+    script();
+    if (FormWindow() != nullptr) {
+      ADD_FAILURE() << "the form is still open";
+      dialog.EndDialog(99);
+    }
+  });
+  return dialog.DoModal();
+}
+
+// Clicks the button; the box it opens is handed to onBox, which must close it.
+void ClickExpectingBox(unsigned id, const std::function<void(QMessageBox*)>& onBox) {
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QMessageBox* box = OpenBox(); box != nullptr && !seen) {
+      seen = true;
+      onBox(box);
+    }
+  });
+  poll.start(5);
+  Control<QPushButton>(id)->click();
+  EXPECT_TRUE(seen) << "no box from " << id;
+}
+
+void CloseBox(QMessageBox* box) { box->button(QMessageBox::Ok)->click(); }
+
+void Click(unsigned id) { Control<QPushButton>(id)->click(); }
+
+// To the focus widget; after a box has closed the form may not be active
+// again yet, so to the form's own focus widget then.
+void Key(Qt::Key key) {
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr) target = FormWindow()->focusWidget();
+  QTest::keyClick(target, key);
+}
+
+TEST(FormTest, FreshStartShowsInitialTextsListAndFocus) {
+  EXPECT_EQ(RunForm([] {
+              EXPECT_EQ(Text(IDC_SLOT), "3");
+              EXPECT_EQ(Text(IDC_TOTAL_CHANNELS), "4");
+              EXPECT_EQ(Text(IDC_CHANNEL), "1");
+              EXPECT_EQ(Text(IDC_AO_VALUE), "3.5");
+              EXPECT_EQ(Text(IDC_RESULT), "");
+              EXPECT_EQ(Text(IDC_WDT_TIMEOUT), "");
+              auto* slot = Control<QComboBox>(IDC_SLOT);
+              QStringList items;
+              for (int i = 0; i < slot->count(); ++i) items << slot->itemText(i);
+              EXPECT_EQ(items, QStringList({"1", "2", "3", "4", "5", "6", "7"}));
+              EXPECT_EQ(slot->currentIndex(), -1);
+              EXPECT_EQ(QApplication::focusWidget(), Control(IDC_TOTAL_CHANNELS));
+              for (QPushButton* button : FormWindow()->findChildren<QPushButton*>()) {
+                EXPECT_FALSE(button->isDefault() || button->autoDefault());
+              }
+              EXPECT_FALSE(FormWindow()->windowIcon().availableSizes().isEmpty());
+              Key(Qt::Key_Escape);
+            }),
+            2);
+}
+
+TEST(FormTest, TabFollowsTheTemplateOrderAndReachesTheSlotBoxLast) {
+  RunForm([] {
+    for (unsigned id = IDC_CHANNEL; id <= IDC_SLOT; ++id) {
+      Key(Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      // The slot box may take the focus through its edit field.
+      if (id == IDC_SLOT && focus != Control(id)) focus = focus->parentWidget();
+      EXPECT_EQ(focus, Control(id)) << "after " << id - 1;
+    }
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Control(IDC_TOTAL_CHANNELS));
+    Key(Qt::Key_Escape);
+  });
+}
+
+TEST(FormTest, EnterInAFieldOrTheClosedSlotBoxEndsTheFormWithOk) {
+  for (unsigned id :
+       {IDC_TOTAL_CHANNELS, IDC_CHANNEL, IDC_AO_VALUE, IDC_RESULT, IDC_WDT_TIMEOUT, IDC_SLOT}) {
+    EXPECT_EQ(RunForm([id] {
+                Control(id)->setFocus();
+                Key(Qt::Key_Return);
+              }),
+              1)
+        << id;
+  }
+}
+
+TEST(FormTest, EnterOnAFocusedButtonClicksItAndTheFormStays) {
+  EXPECT_EQ(RunForm([] {
+              Control(IDC_READ_AO)->setFocus();
+              Key(Qt::Key_Return);
+              ASSERT_NE(FormWindow(), nullptr);
+              EXPECT_EQ(Text(IDC_RESULT), "Read AO: 0.0000");
+              FormWindow()->close();  // the close box
+            }),
+            2);
+}
+
+TEST(FormTest, WriteReadAndClearWorkOnTheSimulatedRack) {
+  RunForm([] {
+    Click(IDC_WRITE_AO);
+    Click(IDC_READ_AO);
+    EXPECT_EQ(Text(IDC_RESULT), "Read AO: 3.5000");
+    Click(IDC_CLEAR);
+    Click(IDC_READ_AO);
+    EXPECT_EQ(Text(IDC_RESULT), "Read AO: 0.0000");
+    Key(Qt::Key_Escape);
+  });
+}
+
+TEST(FormTest, TypedSlotTextIsReadAsTypedAndNeverJoinsTheList) {
+  RunForm([] {
+    auto* slot = Control<QComboBox>(IDC_SLOT);
+    slot->setFocus();
+    slot->lineEdit()->selectAll();
+    QTest::keyClicks(slot->lineEdit(), "12");
+    EXPECT_EQ(Text(IDC_SLOT), "12");
+    // Slot 12 holds nothing, so the read fails.
+    ClickExpectingBox(IDC_READ_AO, [](QMessageBox* box) {
+      EXPECT_EQ(box->text(), "Read AO error");
+      CloseBox(box);
+    });
+    EXPECT_EQ(slot->count(), 7);
+    slot->setFocus();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(slot->count(), 7);
+  });
+}
+
+TEST(FormTest, OwnerlessErrorBoxLeavesTheFormUsable) {
+  RunForm([] {
+    SetText(IDC_CHANNEL, "9");
+    ClickExpectingBox(IDC_WRITE_AO, [](QMessageBox* box) {
+      EXPECT_EQ(box->text(), "Write AO error");
+      EXPECT_EQ(box->windowTitle(), "mz4_ao_poweron_safe");
+      EXPECT_EQ(box->parentWidget(), nullptr);
+      EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+      EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+      EXPECT_FALSE(QApplication::modalWindow() != nullptr &&
+                   QApplication::modalWindow() != box->windowHandle());
+      // The form answers while the box waits.
+      SetText(IDC_CHANNEL, "1");
+      Click(IDC_READ_AO);
+      EXPECT_EQ(Text(IDC_RESULT), "Read AO: 0.0000");
+      CloseBox(box);
+    });
+    Key(Qt::Key_Escape);
+  });
+}
+
+TEST(FormTest, RefusedValueIsReportedInTheFrameworksBoxAndChangesNothing) {
+  RunForm([] {
+    Click(IDC_READ_AO);
+    SetText(IDC_AO_VALUE, "3,5");
+    ClickExpectingBox(IDC_WRITE_AO, [](QMessageBox* box) {
+      EXPECT_EQ(box->text(),
+                "\"3,5\" is not a valid AO value. Type a decimal number such as 3.5 or -10.");
+      // Named after the executable, as the program's own boxes are not.
+      EXPECT_EQ(box->windowTitle(), QFileInfo(QCoreApplication::applicationFilePath()).baseName());
+      EXPECT_EQ(box->parentWidget(), FormWindow());
+      EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+      EXPECT_EQ(box->icon(), QMessageBox::Critical);
+      CloseBox(box);
+    });
+    EXPECT_EQ(Text(IDC_AO_VALUE), "3,5");
+    EXPECT_EQ(Text(IDC_RESULT), "Read AO: 0.0000");
+    SetText(IDC_AO_VALUE, "5");
+    Click(IDC_WRITE_AO);
+    Click(IDC_READ_AO);
+    EXPECT_EQ(Text(IDC_RESULT), "Read AO: 5.0000");
+    Key(Qt::Key_Escape);
+  });
+}
+
+TEST(FormTest, DecimalCommaLocaleChangesNoNumber) {
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+      << "the de_DE.UTF-8 locale is missing; the README's test command generates it";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 3.5);
+  ASSERT_STREQ(probe, "3,5");
+  RunForm([] {
+    SetText(IDC_AO_VALUE, "-2.25");
+    Click(IDC_WRITE_AO);
+    Click(IDC_READ_AO);
+    EXPECT_EQ(Text(IDC_RESULT), "Read AO: -2.2500");
+    Key(Qt::Key_Escape);
+  });
+  std::setlocale(LC_ALL, "C");
+}
+
+// A form whose template or controls are missing cannot run.
+class MissingControlDialog : public fw::CDialog {
+ public:
+  MissingControlDialog() : fw::CDialog(IDD_MAIN) {}
+
+ protected:
+  void DoDataExchange(fw::CDataExchange* dx) override { fw::DDX_Control(dx, 4242, box_); }
+
+ private:
+  fw::CEdit box_;
+};
+
+TEST(FormTest, MissingTemplateOrControlEndsTheRunWithMinusOne) {
+  fw::CDialog noTemplate(999);
+  EXPECT_EQ(noTemplate.DoModal(), -1);
+  MissingControlDialog missingControl;
+  EXPECT_EQ(missingControl.DoModal(), -1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Headless unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  fw::AfxWinInit(argc, argv);
+  return RUN_ALL_TESTS();
+}

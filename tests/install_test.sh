@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and starts the installed program there.
+# Usage: install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+program="$prefix/bin/mz4_ao_poweron_safe"
+for file in "$program" "$prefix"/lib*/libzubsdk.so.1 \
+    "$prefix/share/applications/mz4_ao_poweron_safe.desktop" \
+    "$prefix"/share/icons/hicolor/{16x16,32x32,48x48}/apps/mz4_ao_poweron_safe.png; do
+  [[ -e "$file" ]] || fail "not installed: $file"
+done
+grep -qx "Exec=mz4_ao_poweron_safe" "$prefix/share/applications/mz4_ao_poweron_safe.desktop" ||
+  fail "the desktop entry does not start the program"
+
+# The installed program finds the installed library, not the build's.
+resolved=$(ldd "$program" | awk '$1 == "libzubsdk.so.1" {print $3}')
+[[ -n "$resolved" && "$(realpath "$resolved")" == "$(realpath "$prefix"/lib*/libzubsdk.so.1)" ]] ||
+  fail "libzubsdk resolves elsewhere: ${resolved:-nowhere}"
+
+# It starts and keeps its form open until stopped.
+status=0
+QT_QPA_PLATFORM=offscreen HOME="$prefix" timeout 3 "$program" >/dev/null 2>&1 || status=$?
+[[ $status -eq 124 ]] || fail "the installed program ended with $status instead of showing its form"
+echo "install_test: every check passed"

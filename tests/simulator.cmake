@@ -1,0 +1,37 @@
+# Tests of the simulated rack and of the libzubsdk builds; include()d from tests/CMakeLists.txt.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_executable(simulator_test ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp)
+target_link_libraries(simulator_test PRIVATE backplane GTest::gtest_main)
+gtest_discover_tests(simulator_test TEST_PREFIX "simulator.")
+
+# The same file's port and channel tests, through the C functions of the shared library.
+add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp)
+target_compile_definitions(zubsdk_exports_test PRIVATE ZUBSIM_TEST_EXPORTS)
+target_link_libraries(zubsdk_exports_test PRIVATE zubsdk GTest::gtest_main)
+gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
+
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/swap ${CMAKE_CURRENT_BINARY_DIR}/swap)
+
+# Either build of the library exports exactly the 14 functions: no more (leaked C++ symbols
+# could clash in the program), no fewer (the loader would refuse the swap).
+set(zubsdk_functions
+  uart_Open uart_Close uart_SendCmdExt zub_ChangeSlot zub_WriteAO zub_ReadAO
+  zub_SetModuleWDTConfig zub_GetModuleWDTConfig zub_ResetModuleWDT zub_RefreshModuleWDT
+  zub_ReadModulePowerOnValueAO zub_WriteModulePowerOnValueAO
+  zub_ReadModuleSafeValueAO zub_WriteModuleSafeValueAO)
+list(SORT zubsdk_functions)
+list(JOIN zubsdk_functions " " zubsdk_functions_text)
+foreach(library zubsdk zubsdk_constant)
+  add_test(NAME ${library}_exports_only_the_api
+    COMMAND sh -c [=[
+      found=$(LC_ALL=C "$1" -D --defined-only --format=posix "$2" | cut -d' ' -f1 | LC_ALL=C sort)
+      test "$(echo $found)" = "$3" || { echo "exported: $(echo $found)"; exit 1; }
+    ]=] sh ${CMAKE_NM} $<TARGET_FILE:${library}> "${zubsdk_functions_text}")
+endforeach()
+
+# Put first on LD_LIBRARY_PATH, the stand-in takes the simulated rack's place without a relink.
+add_test(NAME zubsdk_swap_by_library_path
+  COMMAND sh -c [=[LD_LIBRARY_PATH="$1" ldd "$2" | grep -F -q "libzubsdk.so.1 => $1/libzubsdk.so.1"]=]
+    sh $<TARGET_FILE_DIR:zubsdk_constant> $<TARGET_FILE:zubsdk_exports_test>)
