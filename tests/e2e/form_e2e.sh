@@ -117,7 +117,7 @@ end_with_escape() {
 
 # --- On the simulated backplane -------------------------------------------------
 start_program env
-[[ -n "$screenshot" ]] && import -window "$form" "$screenshot"
+[[ -n "$screenshot" ]] && import -frame -window "$form" "$screenshot"
 
 type_into value "7.25"
 click write_ao
