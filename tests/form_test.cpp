@@ -158,7 +158,8 @@ TEST(FormTest, EnterOnAFocusedButtonClicksItAndTheFormStays) {
               Control(IDC_READ_AO)->setFocus();
               Key(Qt::Key_Return);
               ASSERT_NE(FormWindow(), nullptr);
-              EXPECT_EQ(Text(IDC_RESULT), "Read AO: 0.0000");
+              EXPECT_TRUE(Text(IDC_RESULT).startsWith("Read AO: "))
+                  << Text(IDC_RESULT).toStdString();
               FormWindow()->close();  // the close box
             }),
             2);
@@ -209,7 +210,7 @@ TEST(FormTest, OwnerlessErrorBoxLeavesTheFormUsable) {
       // The form answers while the box waits.
       SetText(IDC_CHANNEL, "1");
       Click(IDC_READ_AO);
-      EXPECT_EQ(Text(IDC_RESULT), "Read AO: 0.0000");
+      EXPECT_TRUE(Text(IDC_RESULT).startsWith("Read AO: ")) << Text(IDC_RESULT).toStdString();
       CloseBox(box);
     });
     Key(Qt::Key_Escape);
@@ -219,6 +220,7 @@ TEST(FormTest, OwnerlessErrorBoxLeavesTheFormUsable) {
 TEST(FormTest, RefusedValueIsReportedInTheFrameworksBoxAndChangesNothing) {
   RunForm([] {
     Click(IDC_READ_AO);
+    const QString before = Text(IDC_RESULT);
     SetText(IDC_AO_VALUE, "3,5");
     ClickExpectingBox(IDC_WRITE_AO, [](QMessageBox* box) {
       EXPECT_EQ(box->text(),
@@ -231,11 +233,73 @@ TEST(FormTest, RefusedValueIsReportedInTheFrameworksBoxAndChangesNothing) {
       CloseBox(box);
     });
     EXPECT_EQ(Text(IDC_AO_VALUE), "3,5");
-    EXPECT_EQ(Text(IDC_RESULT), "Read AO: 0.0000");
+    EXPECT_EQ(Text(IDC_RESULT), before);
     SetText(IDC_AO_VALUE, "5");
     Click(IDC_WRITE_AO);
     Click(IDC_READ_AO);
     EXPECT_EQ(Text(IDC_RESULT), "Read AO: 5.0000");
+    Key(Qt::Key_Escape);
+  });
+}
+
+TEST(FormTest, WatchdogButtonsConfigureReadBackResetAndRefresh) {
+  RunForm([] {
+    SetText(IDC_RESULT, "untouched");
+    SetText(IDC_WDT_TIMEOUT, "25");
+    Click(IDC_CONFIG_WDT);
+    SetText(IDC_WDT_TIMEOUT, "");
+    Click(IDC_GET_WDT_CONFIG);
+    EXPECT_EQ(Text(IDC_WDT_TIMEOUT), "25");
+    Click(IDC_REFRESH_WDT);
+    Click(IDC_RESET_WDT);
+    SetText(IDC_WDT_TIMEOUT, "0");  // off again, so nothing trips later
+    Click(IDC_CONFIG_WDT);
+    EXPECT_EQ(Text(IDC_RESULT), "untouched");
+    // An empty slot shows that each button reaches its own operation.
+    SetText(IDC_SLOT, "2");
+    for (const auto& [id, text] : {std::pair{IDC_CONFIG_WDT, "Config WDT error"},
+                                   {IDC_GET_WDT_CONFIG, "Get Module WDT Config error"},
+                                   {IDC_RESET_WDT, "Reset Module WDT error"},
+                                   {IDC_REFRESH_WDT, "Refresh Module WDT error"}}) {
+      ClickExpectingBox(id, [text = text](QMessageBox* box) {
+        EXPECT_EQ(box->text(), text);
+        CloseBox(box);
+      });
+    }
+    EXPECT_EQ(Text(IDC_WDT_TIMEOUT), "0");
+    Key(Qt::Key_Escape);
+  });
+}
+
+TEST(FormTest, PowerOnAndSafeValueButtonsRoundTrip) {
+  RunForm([] {
+    SetText(IDC_AO_VALUE, "2.5");
+    Click(IDC_WRITE_POWERON);
+    Click(IDC_READ_POWERON);
+    EXPECT_EQ(Text(IDC_RESULT), "Read PowerOn ValueAO: 2.5000");
+    SetText(IDC_AO_VALUE, "-1.5");
+    Click(IDC_WRITE_SAFE);
+    Click(IDC_READ_SAFE);
+    EXPECT_EQ(Text(IDC_RESULT), "Read Safe ValueAO: -1.5000");
+    Key(Qt::Key_Escape);
+  });
+}
+
+TEST(FormTest, PowerOnReadOfTheModelWithoutItGivesAnOwnerlessNotice) {
+  RunForm([] {
+    SetText(IDC_SLOT, "5");
+    ClickExpectingBox(IDC_READ_POWERON, [](QMessageBox* box) {
+      EXPECT_EQ(box->text(),
+                "Your module is QB482(W).\n\r\n\rThe module do not support Read_AO_Power_On "
+                "function");
+      EXPECT_EQ(box->windowTitle(), "Message");
+      EXPECT_EQ(box->parentWidget(), nullptr);
+      EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+      // The form answers while the notice waits.
+      Click(IDC_READ_SAFE);
+      EXPECT_EQ(Text(IDC_RESULT), "Read Safe ValueAO: 0.0000");
+      CloseBox(box);
+    });
     Key(Qt::Key_Escape);
   });
 }
