@@ -5,7 +5,9 @@
 
 #include <stdint.h>
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(ZUBSDK_BUILDING)
+#define ZUBSDK_API __declspec(dllexport)
+#elif defined(_WIN32)
 #define ZUBSDK_API __declspec(dllimport)
 #elif defined(ZUBSDK_BUILDING)
 #define ZUBSDK_API __attribute__((visibility("default")))
