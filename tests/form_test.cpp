@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -124,6 +126,31 @@ TEST(FormTest, FreshStartShowsInitialTextsListAndFocus) {
               Key(Qt::Key_Escape);
             }),
             2);
+}
+
+// Dialog units: a quarter of the form font's average character width, an
+// eighth of its height.
+int Dlu(int units, int base, int parts) { return (units * base + parts / 2) / parts; }
+
+TEST(FormTest, LayoutIsInDialogUnitsOfAnEightPointSansSerif) {
+  RunForm([] {
+    const QFontInfo font(FormWindow()->font());
+    EXPECT_EQ(font.pointSize(), 8);
+    EXPECT_TRUE(QStringList({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo",
+                             "Arial", "Helvetica"})
+                    .contains(font.family()))
+        << font.family().toStdString();
+    const QFontMetrics metrics(FormWindow()->font());
+    const int x =
+        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 +
+         1) /
+        2;
+    const int y = metrics.height();
+    EXPECT_EQ(FormWindow()->size(), QSize(Dlu(270, x, 4), Dlu(325, y, 8)));
+    EXPECT_EQ(Control(IDC_READ_POWERON)->geometry(),
+              QRect(Dlu(161, x, 4), Dlu(49, y, 8), Dlu(86, x, 4), Dlu(22, y, 8)));
+    Key(Qt::Key_Escape);
+  });
 }
 
 TEST(FormTest, TabFollowsTheTemplateOrderAndReachesTheSlotBoxLast) {

@@ -91,18 +91,39 @@ wait_box() {
   echo "$box"
 }
 
+# A box must come up in front and take the operator's keys.
+expect_active() {
+  local active=""
+  for _ in $(seq 30); do
+    active=$(xdotool getactivewindow 2>/dev/null || true)
+    [[ "$active" == "$1" ]] && return 0
+    sleep 0.1
+  done
+  fail "the box is not the active window (active: $active)"
+}
+
+wait_closed() {
+  for _ in $(seq 30); do
+    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+    sleep 0.1
+  done
+  fail "the box did not close"
+}
+
+close_box_by_key() {
+  expect_active "$1"
+  xdotool key --clearmodifiers Return
+  wait_closed "$1"
+}
+
 # Clicks the box's OK button, which stands at its bottom right.
 close_box_by_click() {
   local box=$1 bw bh
   eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(WIDTH|HEIGHT)=')"
   bw=$WIDTH bh=$HEIGHT
+  expect_active "$box"
   xdotool mousemove --window "$box" $((bw - 50)) $((bh - 25)) click 1
-  for _ in $(seq 30); do
-    xdotool getwindowname "$box" >/dev/null 2>&1 || return 0
-    xwininfo -id "$box" 2>/dev/null | grep -q 'IsViewable' || return 0
-    sleep 0.1
-  done
-  fail "the box did not close on a click of its OK button"
+  wait_closed "$box"
 }
 
 end_with_escape() {
@@ -131,6 +152,14 @@ box=$(wait_box '^mz4_ao_poweron_safe$')
 close_box_by_click "$box"
 type_into channel "1"
 
+# A value that is no number: the framework's own box, in front of the form.
+type_into value "3,5"
+click write_ao
+box=$(wait_box '^mz4_ao_poweron_safe$')
+close_box_by_key "$box"
+expect_text value "3,5"
+expect_text result "Read AO: 7.2500"
+
 # The watchdog keeps its timeout and gives it back into the field.
 type_into timeout "25"
 click config_wdt
@@ -150,7 +179,7 @@ grep -q $'!00QB484\r$' "$work/stdout" || fail "no reply in the trace"
 type_into slot "5"
 click read_poweron
 box=$(wait_box '^Message$')
-close_box_by_click "$box"
+close_box_by_key "$box"
 grep -q $'!00QB482\r$' "$work/stdout" || fail "no QB482 reply in the trace"
 expect_text result "Read PowerOn ValueAO: 2.5000"
 
