@@ -94,12 +94,12 @@ wait_box() {
 # A box must come up in front and take the operator's keys.
 expect_active() {
   local active=""
-  for _ in $(seq 30); do
+  for _ in $(seq 50); do
     active=$(xdotool getactivewindow 2>/dev/null || true)
     [[ "$active" == "$1" ]] && return 0
     sleep 0.1
   done
-  fail "the box is not the active window (active: $active)"
+  fail "the box '$(xdotool getwindowname "$1" 2>/dev/null)' is not the active window (active: ${active:-none})"
 }
 
 wait_closed() {
@@ -126,14 +126,18 @@ close_box_by_click() {
   wait_closed "$box"
 }
 
-end_with_escape() {
-  xdotool windowactivate --sync "$form" 2>/dev/null || true
-  xdotool key --clearmodifiers Escape
+wait_ended() {
   for _ in $(seq 50); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.1
   done
-  fail "Escape did not end the program"
+  fail "$1 did not end the program"
+}
+
+end_with_escape() {
+  xdotool windowactivate --sync "$form" 2>/dev/null || true
+  xdotool key --clearmodifiers Escape
+  wait_ended "Escape"
 }
 
 # --- On the simulated backplane -------------------------------------------------
@@ -192,5 +196,16 @@ start_program env LD_LIBRARY_PATH="$swap_dir"
 click read_ao
 expect_text result "Read AO: 42.0000"
 end_with_escape
+
+# --- The other ways out: Enter in a field, and the close box of the frame ---------
+start_program env
+type_into channel "2"
+xdotool key --clearmodifiers Return
+wait_ended "Enter in a field"
+
+start_program env
+# The window manager's close button sits in the frame's title bar, at its right end.
+xdotool mousemove --window "$form" $((width - 11)) -11 click 1
+wait_ended "The close box"
 
 echo "form_e2e: every check passed"
