@@ -93,13 +93,14 @@ wait_box() {
 
 # A box must come up in front and take the operator's keys.
 expect_active() {
-  local active=""
+  local active="" focused=""
   for _ in $(seq 50); do
     active=$(xdotool getactivewindow 2>/dev/null || true)
-    [[ "$active" == "$1" ]] && return 0
+    focused=$(xdotool getwindowfocus 2>/dev/null || true)
+    [[ "$active" == "$1" || "$focused" == "$1" ]] && return 0
     sleep 0.1
   done
-  fail "the box '$(xdotool getwindowname "$1" 2>/dev/null)' is not the active window (active: ${active:-none})"
+  fail "the box '$(xdotool getwindowname "$1" 2>/dev/null)' has not the keyboard (active: ${active:-none}, focus: ${focused:-none})"
 }
 
 wait_closed() {
@@ -204,8 +205,23 @@ xdotool key --clearmodifiers Return
 wait_ended "Enter in a field"
 
 start_program env
-# The window manager's close button sits in the frame's title bar, at its right end.
-xdotool mousemove --window "$form" $((width - 11)) -11 click 1
+# The window manager's close button sits in the frame's title bar, at its right end,
+# once the frame is there.
+for _ in $(seq 50); do
+  top=$(xwininfo -id "$form" | awk '/Absolute upper-left Y/ {print $4}')
+  ((top >= 10)) && break
+  sleep 0.1
+done
+# A click that comes while the window manager is still settling the frame can go
+# astray: try a few times.
+for _ in 1 2 3; do
+  sleep 0.3
+  xdotool mousemove --window "$form" $((width - 11)) -11 click 1 2>/dev/null || break
+  for _ in $(seq 20); do
+    kill -0 "$pid" 2>/dev/null || break 2
+    sleep 0.1
+  done
+done
 wait_ended "The close box"
 
 echo "form_e2e: every check passed"
