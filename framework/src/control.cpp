@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "framework/wnd.h"
-#include "qt_text.h"
 
 namespace fw::detail {
 
@@ -62,24 +60,3 @@ int Control::addString(const QString& item) {
 }
 
 }  // namespace fw::detail
-
-namespace fw {
-
-std::u16string CWnd::GetWindowText() const {
-  return control_ != nullptr ? detail::ToU16(control_->text()) : std::u16string();
-}
-
-int CComboBox::GetCount() const {
-  return control() != nullptr ? static_cast<QComboBox*>(control()->widget())->count() : 0;
-}
-
-int CComboBox::GetCurSel() const {
-  return control() != nullptr ? static_cast<QComboBox*>(control()->widget())->currentIndex() : -1;
-}
-
-std::u16string CComboBox::GetLBText(int index) const {
-  if (control() == nullptr) return {};
-  return detail::ToU16(static_cast<QComboBox*>(control()->widget())->itemText(index));
-}
-
-}  // namespace fw

@@ -22,14 +22,12 @@ class DialogWindow final : public QDialog {
   ~DialogWindow() override;
 
   Control* find(unsigned id) const;
-  const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
 
   void focusFirstTabStop();
   // Shows the window and runs its loop until end(); returns the result.
   int runModal();
   void end(int result);
   bool ended() const { return ended_; }
-  int result() const { return result_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

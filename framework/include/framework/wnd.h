@@ -1,8 +1,6 @@
-// Windows and control wrappers. A wrapper is attached to an existing control
-// of a dialog by the data-exchange hook and reaches the control through it.
+// Windows and control wrappers. The data-exchange hook attaches a wrapper to
+// an existing control of its dialog, once.
 #pragma once
-
-#include <string>
 
 #include "framework/cmdtarget.h"
 
@@ -19,10 +17,6 @@ class CWnd : public CCmdTarget {
 
   bool IsAttached() const { return control_ != nullptr; }
   void Attach(detail::Control* control) { control_ = control; }
-  std::u16string GetWindowText() const;
-
- protected:
-  detail::Control* control() const { return control_; }
 
  private:
   detail::Control* control_ = nullptr;
@@ -30,11 +24,6 @@ class CWnd : public CCmdTarget {
 
 class CEdit : public CWnd {};
 
-class CComboBox : public CWnd {
- public:
-  int GetCount() const;
-  int GetCurSel() const;  // -1 when no item is selected
-  std::u16string GetLBText(int index) const;
-};
+class CComboBox : public CWnd {};
 
 }  // namespace fw
