@@ -123,6 +123,7 @@ TEST(FormTest, FreshStartShowsInitialTextsListAndFocus) {
                 EXPECT_FALSE(button->isDefault() || button->autoDefault());
               }
               EXPECT_FALSE(FormWindow()->windowIcon().availableSizes().isEmpty());
+              EXPECT_EQ(QCoreApplication::applicationVersion(), "1.0.0.1");
               Key(Qt::Key_Escape);
             }),
             2);
