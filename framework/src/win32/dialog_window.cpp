@@ -1,0 +1,141 @@
+#include "windows_api.h"
+// windows_api.h first
+#include "dialog_window.h"
+
+#include <string>
+#include <thread>
+
+#include "dialog_template.h"
+#include "framework/dialog.h"
+
+namespace fw::detail {
+
+DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& form, HWND parent)
+    : owner_(owner), form_(form), parent_(parent) {}
+
+DialogWindow::~DialogWindow() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+bool DialogWindow::create(const std::function<bool()>& init) {
+  const std::vector<std::uint8_t> bytes = BuildDialogTemplate(form_);
+  // The dialog manager reads the template in place: it must be DWORD-aligned.
+  std::vector<DWORD> aligned((bytes.size() + sizeof(DWORD) - 1) / sizeof(DWORD));
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(aligned.data()));
+  init_ = &init;
+  const HWND created = CreateDialogIndirectParamW(
+      GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(aligned.data()), parent_,
+      &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+  init_ = nullptr;
+  if (created == nullptr || ended_) {
+    if (created != nullptr) DestroyWindow(created);
+    window_ = nullptr;
+    controls_.clear();
+    return false;
+  }
+  return true;
+}
+
+INT_PTR DialogWindow::initialise(HWND window) {
+  window_ = window;
+  // The children stand in template order; pair each with its entry.
+  HWND child = GetWindow(window, GW_CHILD);
+  for (const ControlTemplate& entry : form_.controls) {
+    if (child == nullptr) break;
+    controls_.push_back(std::make_unique<Control>(entry, child));
+    child = GetWindow(child, GW_HWNDNEXT);
+  }
+  bool focusFirst = false;
+  if (controls_.size() != form_.controls.size()) {
+    end(-1);
+  } else {
+    try {
+      focusFirst = init_ != nullptr && (*init_)();
+    } catch (const CException&) {
+      end(-1);
+    }
+  }
+  return focusFirst && !ended_ ? TRUE : FALSE;
+}
+
+Control* DialogWindow::find(unsigned id) const {
+  for (const auto& control : controls_) {
+    if (control->id() == id) return control.get();
+  }
+  return nullptr;
+}
+
+int DialogWindow::runModal() {
+  if (window_ != nullptr && !ended_) {
+    SetForegroundWindow(window_);
+    MSG message;
+    while (!ended_) {
+      const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+      if (got == 0) {
+        // A quit request ends the run; it stays for the loop outside.
+        PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      if (got < 0) break;
+      if (!IsDialogMessageW(window_, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+  }
+  if (window_ != nullptr) {
+    ShowWindow(window_, SW_HIDE);
+    DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  controls_.clear();
+  return result_;
+}
+
+void DialogWindow::end(int result) {
+  result_ = result;
+  ended_ = true;
+  if (window_ != nullptr) {
+    ShowWindow(window_, SW_HIDE);
+    // Wakes the loop should the end come from outside a message.
+    PostMessageW(window_, WM_NULL, 0, 0);
+  }
+}
+
+INT_PTR CALLBACK DialogWindow::Procedure(HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<DialogWindow*>(lParam);
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+    return self->initialise(window);
+  }
+  auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (self == nullptr) return FALSE;
+  switch (message) {
+    case WM_COMMAND:
+      // Enter and Escape arrive here as IDOK and IDCANCEL from the dialog
+      // manager's keyboard handling, Enter on a focused button as its click.
+      self->owner_.DispatchCommand(LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+    case WM_CLOSE:
+      self->owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+int RunMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption,
+                  unsigned type) {
+  if (owner != nullptr) {
+    const std::u16string boxText(text), boxCaption(caption);
+    return MessageBoxW(owner, Wide(boxText), Wide(boxCaption), type);
+  }
+  // The process ending takes such a box with it.
+  std::thread([boxText = std::u16string(text), boxCaption = std::u16string(caption), type] {
+    MessageBoxW(nullptr, Wide(boxText), Wide(boxCaption), type | MB_SETFOREGROUND);
+  }).detach();
+  return static_cast<int>(IDOK);
+}
+
+}  // namespace fw::detail
