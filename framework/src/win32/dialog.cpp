@@ -1,10 +1,9 @@
 #include "windows_api.h"
 // windows_api.h first
-#include "framework/dialog.h"
-
 #include <algorithm>
 
 #include "dialog_window.h"
+#include "framework/dialog.h"
 #include "framework/resource.h"
 #include "icons.h"
 
@@ -55,9 +54,9 @@ int CDialog::DoModal() {
   const DialogTemplate* form = FindTemplate(templateId_);
   if (form == nullptr) return -1;
   auto* parentDialog = dynamic_cast<CDialog*>(parent_);
-  const HWND parentWindow =
-      parentDialog != nullptr && parentDialog->window_ != nullptr ? parentDialog->window_->handle()
-                                                                  : nullptr;
+  const HWND parentWindow = parentDialog != nullptr && parentDialog->window_ != nullptr
+                                ? parentDialog->window_->handle()
+                                : nullptr;
   window_ = std::make_unique<detail::DialogWindow>(*this, *form, parentWindow);
   int result = -1;
   if (window_->create([this] { return OnInitDialog(); })) result = window_->runModal();

@@ -1,11 +1,10 @@
 #include "windows_api.h"
 // windows_api.h first
-#include "dialog_window.h"
-
 #include <string>
 #include <thread>
 
 #include "dialog_template.h"
+#include "dialog_window.h"
 #include "framework/dialog.h"
 
 namespace fw::detail {
@@ -77,6 +76,7 @@ int DialogWindow::runModal() {
         break;
       }
       if (got < 0) break;
+      if (pressesFocusedButton(message)) continue;
       if (!IsDialogMessageW(window_, &message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -84,7 +84,6 @@ int DialogWindow::runModal() {
     }
   }
   if (window_ != nullptr) {
-    ShowWindow(window_, SW_HIDE);
     DestroyWindow(window_);
     window_ = nullptr;
   }
@@ -96,14 +95,25 @@ void DialogWindow::end(int result) {
   result_ = result;
   ended_ = true;
   if (window_ != nullptr) {
-    ShowWindow(window_, SW_HIDE);
     // Wakes the loop should the end come from outside a message.
     PostMessageW(window_, WM_NULL, 0, 0);
   }
 }
 
-INT_PTR CALLBACK DialogWindow::Procedure(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam) {
+// The dialog manager sends Enter to the default button, which a button only
+// becomes when the focus reaches it by the keyboard; one focused by a mouse
+// click must take Enter as well.
+bool DialogWindow::pressesFocusedButton(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
+  const HWND focus = GetFocus();
+  if (focus == nullptr || GetParent(focus) != window_) return false;
+  const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, 0, 0);
+  if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) return false;
+  owner_.DispatchCommand(static_cast<unsigned>(GetDlgCtrlID(focus)), BN_CLICKED);
+  return true;
+}
+
+INT_PTR CALLBACK DialogWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* self = reinterpret_cast<DialogWindow*>(lParam);
     SetWindowLongPtrW(window, DWLP_USER, lParam);

@@ -40,6 +40,7 @@ class DialogWindow {
  private:
   static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR initialise(HWND window);
+  bool pressesFocusedButton(const MSG& message);
 
   CDialog& owner_;
   const DialogTemplate& form_;
@@ -54,7 +55,6 @@ class DialogWindow {
 // A box with an owner disables it until closed and returns the button
 // pressed. A box without one gets a thread of its own, so the form's thread
 // runs no loop of the box's and the form stays usable; it returns IDOK at once.
-int RunMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption,
-                  unsigned type);
+int RunMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, unsigned type);
 
 }  // namespace fw::detail

@@ -1,7 +1,5 @@
 #include "windows_api.h"
 // windows_api.h first
-#include "framework/winapp.h"
-
 #include <fcntl.h>
 #include <io.h>
 
@@ -10,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/winapp.h"
 #include "icons.h"
 
 namespace fw {

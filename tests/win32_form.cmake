@@ -1,0 +1,12 @@
+# The form through the Win32 backend, in process, on the simulated rack; run under the
+# cross build's emulator on an X server of its own.
+add_executable(win32_form_test ${CMAKE_CURRENT_LIST_DIR}/win32_form_test.cpp)
+target_include_directories(win32_form_test PRIVATE ${PROJECT_SOURCE_DIR}/framework/src/win32)
+target_compile_definitions(win32_form_test PRIVATE UNICODE _UNICODE)
+target_link_libraries(win32_form_test PRIVATE shell_dialog resources zubsdk GTest::gtest version)
+add_test(NAME win32_form_test
+  COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:win32_form_test>)
+set_tests_properties(win32_form_test PROPERTIES
+  TIMEOUT 300
+  ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
