@@ -2,6 +2,7 @@
 // windows_api.h first
 #include <algorithm>
 
+#include "dialog_common.h"
 #include "dialog_window.h"
 #include "framework/dialog.h"
 #include "framework/resource.h"
@@ -10,13 +11,6 @@
 namespace fw {
 
 namespace {
-
-const DialogTemplate* FindTemplate(unsigned id) {
-  for (const DialogTemplate& form : ProgramResources().dialogs) {
-    if (form.id == id) return &form;
-  }
-  return nullptr;
-}
 
 // Digits only: no locale may change them.
 std::u16string Number(unsigned value) {
@@ -37,21 +31,13 @@ void DDX_Control(CDataExchange* dx, unsigned id, CWnd& wrapper) {
   wrapper.Attach(control);
 }
 
+// Here, where the window type is complete.
 CDialog::CDialog(unsigned templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {}
 
 CDialog::~CDialog() = default;
 
-const CCmdTarget::MessageMap* CDialog::GetMessageMap() const {
-  static const MessageMapEntry entries[] = {
-      OnClicked(IDOK, &CDialog::OnOK),
-      OnClicked(IDCANCEL, &CDialog::OnCancel),
-  };
-  static const MessageMap map = {CWnd::GetMessageMap(), entries};
-  return &map;
-}
-
 int CDialog::DoModal() {
-  const DialogTemplate* form = FindTemplate(templateId_);
+  const DialogTemplate* form = detail::FindTemplate(templateId_);
   if (form == nullptr) return -1;
   auto* parentDialog = dynamic_cast<CDialog*>(parent_);
   const HWND parentWindow = parentDialog != nullptr && parentDialog->window_ != nullptr
@@ -62,10 +48,7 @@ int CDialog::DoModal() {
   if (window_->create([this] { return OnInitDialog(); })) result = window_->runModal();
   window_.reset();
 
-  // The main window is gone: the application no longer has one.
-  if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
-    app->m_pMainWnd = nullptr;
-  }
+  detail::ForgetMainWindow(*this);
   return result;
 }
 
@@ -90,24 +73,6 @@ bool CDialog::OnInitDialog() {
   return true;
 }
 
-bool CDialog::UpdateData(bool saveAndValidate) {
-  CDataExchange dx{this, saveAndValidate};
-  try {
-    DoDataExchange(&dx);
-  } catch (const CException&) {
-    return false;
-  }
-  return true;
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() {
-  if (UpdateData(true)) EndDialog(static_cast<int>(IDOK));
-}
-
-void CDialog::OnCancel() { EndDialog(static_cast<int>(IDCANCEL)); }
-
 void CDialog::SetIcon(HICON icon, bool bigIcon) {
   if (window_ == nullptr || window_->handle() == nullptr || icon == nullptr) return;
   SendMessageW(window_->handle(), WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
@@ -116,12 +81,6 @@ void CDialog::SetIcon(HICON icon, bool bigIcon) {
 
 detail::Control* CDialog::FindControl(unsigned id) const {
   return window_ != nullptr ? window_->find(id) : nullptr;
-}
-
-std::u16string CDialog::ItemText(unsigned id, std::size_t room) const {
-  std::u16string text = WholeItemText(id);
-  text.resize(std::min(text.size(), room > 0 ? room - 1 : 0));
-  return text;
 }
 
 std::u16string CDialog::WholeItemText(unsigned id) const {
@@ -141,24 +100,6 @@ int CDialog::ShowMessageBox(const CWnd* owner, std::u16string_view text,
     ownerWindow = dialog->window_->handle();
   }
   return detail::RunMessageBox(ownerWindow, text, caption, type);
-}
-
-void CDialog::DispatchCommand(unsigned id, unsigned code) {
-  // The catch-all: a failure that escapes a handler is reported, and the
-  // form stays open.
-  try {
-    OnCmdMsg(id, code);
-  } catch (const CException& error) {
-    ReportError(error);
-  } catch (const std::exception&) {
-    ReportError(CException());
-  }
-}
-
-void CDialog::ReportError(const CException& error) {
-  const CWinApp* app = AfxGetApp();
-  ShowMessageBox(this, error.GetErrorMessage(), app != nullptr ? app->AppName() : u"",
-                 MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace fw

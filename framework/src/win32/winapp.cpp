@@ -10,12 +10,11 @@
 
 #include "framework/winapp.h"
 #include "icons.h"
+#include "winapp_common.h"
 
 namespace fw {
 
 namespace {
-
-CWinApp* theApp = nullptr;
 
 // The executable's file name without folder and extension.
 std::u16string ExecutableName() {
@@ -42,24 +41,6 @@ std::u16string ExecutableName() {
 
 }  // namespace
 
-CWinApp::CWinApp(const char16_t* appName) {
-  if (appName != nullptr) appName_ = appName;
-  theApp = this;
-}
-
-CWinApp::~CWinApp() {
-  if (theApp == this) theApp = nullptr;
-}
-
-CWinApp* AfxGetApp() { return theApp; }
-
-const CCmdTarget::MessageMap* CWinApp::GetMessageMap() const {
-  static const MessageMap map = {CCmdTarget::GetMessageMap(), {}};
-  return &map;
-}
-
-bool CWinApp::InitInstance() { return true; }
-
 int CWinApp::Run() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -68,8 +49,6 @@ int CWinApp::Run() {
   }
   return ExitInstance();
 }
-
-int CWinApp::ExitInstance() { return 0; }
 
 HICON CWinApp::LoadIcon(unsigned id) const {
   static std::map<unsigned, std::unique_ptr<IconTag>> loaded;
@@ -84,15 +63,13 @@ HICON CWinApp::LoadIcon(unsigned id) const {
 void AfxWinInit(int&, char**) {
   // The trace lines carry their own CR LF; text mode would make it CR CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
-  if (theApp != nullptr && theApp->appName_.empty()) theApp->appName_ = ExecutableName();
+  if (CWinApp* app = AfxGetApp(); app != nullptr && app->appName_.empty())
+    app->appName_ = ExecutableName();
 }
 
 int AfxWinMain(int& argc, char** argv) {
   AfxWinInit(argc, argv);
-  CWinApp* app = AfxGetApp();
-  if (app == nullptr) return 1;
-  if (!app->InitInstance()) return app->ExitInstance();
-  return app->Run();
+  return detail::RunApplication();
 }
 
 }  // namespace fw
