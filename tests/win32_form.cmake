@@ -7,7 +7,9 @@ target_link_libraries(win32_form_test PRIVATE shell_dialog resources zubsdk GTes
 add_test(NAME win32_form_test
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:win32_form_test>)
+# Wine's processes share one desktop, whose focus each of these tests needs for itself.
 set_tests_properties(win32_form_test PROPERTIES
+  RESOURCE_LOCK wine_desktop
   TIMEOUT 300
   ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
 
@@ -20,5 +22,6 @@ add_test(NAME win32_form_e2e
     bash ${CMAKE_CURRENT_LIST_DIR}/e2e/win32_form_e2e.sh
     $<TARGET_FILE:mz4_ao_poweron_safe> $<TARGET_FILE:win32_probe> ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(win32_form_e2e PROPERTIES
+  RESOURCE_LOCK wine_desktop
   TIMEOUT 300
   ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
