@@ -4,9 +4,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
+#include <sstream>
 
 #include "fakes.h"
 #include "frame.h"
@@ -44,31 +47,59 @@ void ExpectPortBalanced(const Log& log) {
   }
 }
 
+// Standard output's stand-in: a binary file in the temporary folder, read back whole. (No
+// in-memory FILE* is portable, and text mode would hide a stray CR.)
+class TraceFile {
+ public:
+  TraceFile()
+      : path_(std::filesystem::temp_directory_path() /
+              ("operations_test-" + std::to_string(std::random_device{}()) + ".trace")),
+        file_(std::fopen(path_.string().c_str(), "w+b")) {}
+  TraceFile(const TraceFile&) = delete;
+  TraceFile& operator=(const TraceFile&) = delete;
+  ~TraceFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::filesystem::remove(path_);
+  }
+
+  std::FILE* get() const { return file_; }
+  std::string Contents() const {
+    std::fflush(file_);
+    std::ostringstream bytes;
+    bytes << std::ifstream(path_, std::ios::binary).rdbuf();
+    return bytes.str();
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::FILE* file_;
+};
+
 class OperationsTest : public testing::Test {
  protected:
   OperationsTest() {
     dialog.texts = {{IDC_SLOT, u"3"},       {IDC_TOTAL_CHANNELS, u"4"}, {IDC_CHANNEL, u"1"},
                     {IDC_AO_VALUE, u"3.5"}, {IDC_RESULT, u"earlier"},   {IDC_WDT_TIMEOUT, u""}};
   }
-  ~OperationsTest() override {
-    std::fclose(trace);
-    std::free(traceBytes);
-  }
+
+  void SetUp() override { ASSERT_NE(trace.get(), nullptr) << "no temporary file for the trace"; }
 
   void Run(Operation operation) { (ops.*operation)(); }
 
-  std::string Trace() {
-    std::fflush(trace);
-    return {traceBytes, traceSize};
+  std::string Trace() const { return trace.Contents(); }
+
+  // The handle's line as this platform's C library prints "%p" (0x5a5a, 0000000000005A5A, ...).
+  std::string HandleLine() const {
+    char line[64];
+    std::snprintf(line, sizeof line, "%p\r\n", library.openedHandle);
+    return line;
   }
 
   Log log;
   fakes::RecordingLibrary library{log};
   fakes::FakeDialog dialog{log};
-  char* traceBytes = nullptr;
-  std::size_t traceSize = 0;
-  std::FILE* trace = open_memstream(&traceBytes, &traceSize);
-  ModuleOperations ops{dialog, library, trace};
+  TraceFile trace;
+  ModuleOperations ops{dialog, library, trace.get()};
 };
 
 std::string ErrorBox(const std::string& text) {
@@ -311,7 +342,7 @@ TEST_F(OperationsTest, ReadPowerOnValueIdentifiesTheModuleThenReads) {
             (Log{"read 1016", "zub_ChangeSlot(3)", "uart_Open(\"\")", kCommandSent, "read 1016",
                  "read 1000", "read 1001", "zub_ReadModulePowerOnValueAO(port,3,1,4,cell=0)",
                  "uart_Close(port)", "set 1003 \"Read PowerOn ValueAO: 1.2500\""}));
-  EXPECT_EQ(Trace(), "0x5a5a\r\n$00M\r\n!00QB484\r\n");
+  EXPECT_EQ(Trace(), HandleLine() + "$00M\r\n!00QB484\r\n");
 }
 
 TEST_F(OperationsTest, ModelTextAnywhereInTheReplyGivesTheNoticeAndNoRead) {
@@ -344,13 +375,13 @@ TEST_F(OperationsTest, FailedExchangeStillTracesAndReadsNothing) {
   Run(&ModuleOperations::ReadPowerOnValue);
   EXPECT_EQ(log, (Log{"read 1016", "zub_ChangeSlot(3)", "uart_Open(\"\")", kCommandSent,
                       "uart_Close(port)", ErrorBox("Read PowerOn ValueAO error")}));
-  EXPECT_EQ(Trace(), "0x5a5a\r\n$00M\r\ngarbage\r\n");
+  EXPECT_EQ(Trace(), HandleLine() + "$00M\r\ngarbage\r\n");
 }
 
 TEST_F(OperationsTest, TraceOfAReplyThatFillsTheBufferStopsAtItsEnd) {
   library.reply = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   Run(&ModuleOperations::ReadPowerOnValue);
-  EXPECT_EQ(Trace(), "0x5a5a\r\n$00M\r\nABCDEFGHIJKLMNOPQRST\r\n");
+  EXPECT_EQ(Trace(), HandleLine() + "$00M\r\nABCDEFGHIJKLMNOPQRST\r\n");
 }
 
 TEST_F(OperationsTest, SlotSelectionTakesTheLowEightBitsAndTheReadTheWholeSlot) {
