@@ -1,5 +1,7 @@
 #include "companion.h"
 
+#include <algorithm>
+#include <charconv>
 #include <exception>
 #include <string>
 
@@ -8,7 +10,6 @@
 #include "frame.h"
 #include "framework/exception.h"
 #include "resource.h"
-#include "text.h"
 #include "version.h"
 
 namespace companion {
@@ -20,35 +21,33 @@ namespace {
 template <typename Visit>
 void ForEachAddress(const AddressField& field, Visit visit) {
   if (!field.IsList()) {
-    visit(field.text, operations::ParseIntText(field.text));
+    visit(std::u16string_view(field.text), operations::ParseIntText(field.text));
     return;
   }
   for (const AddressRange& range : field.ranges) {
     for (std::int64_t n = range.first; n <= range.last; ++n) {
       const auto number = static_cast<std::int32_t>(n);
-      visit(FromUtf8(std::to_string(number)), number);
+      char digits[16];
+      const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+      char16_t text[16];
+      std::copy(static_cast<const char*>(digits), end, text);
+      visit(std::u16string_view(text, static_cast<std::size_t>(end - digits)), number);
     }
   }
 }
 
-// One run of the command, with its own dialog and so its own port; false when
-// it failed.
-bool RunOnce(const Invocation& invocation, std::u16string slotText, std::u16string channelText,
-             std::string label, iolib::IoLibrary& library, std::FILE* out, std::FILE* err) {
-  std::map<unsigned, std::u16string> texts = invocation.texts;
-  texts[IDC_SLOT] = std::move(slotText);
-  texts[IDC_CHANNEL] = std::move(channelText);
-  ConsoleDialog dialog(std::move(texts), out, err, std::move(label));
-  operations::ModuleOperations operations(dialog, library, out);
+// One run of the command, with its own port; false when it failed.
+bool RunOnce(const CommandSpec& command, operations::ModuleOperations& operations,
+             ConsoleDialog& dialog) {
   // As the framework's command dispatch catches what escapes a button.
   try {
-    (operations.*invocation.command->run)();
+    (operations.*command.run)();
   } catch (const fw::CException& error) {
     dialog.ReportError(error.GetErrorMessage());
   } catch (const std::exception&) {
     dialog.ReportError(fw::CException().GetErrorMessage());
   }
-  return !dialog.Failed();
+  return !dialog.TakeFailure();
 }
 
 std::string VersionText() {
@@ -84,20 +83,24 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
     return kExitSuccess;
   }
 
-  const bool perChannel = invocation.command->addressesChannel;
-  const bool labelled = invocation.slots.IsList() || (perChannel && invocation.channels.IsList());
+  const CommandSpec& command = *invocation.command;
+  const bool named =
+      invocation.slots.IsList() || (command.addressesChannel && invocation.channels.IsList());
+  ConsoleDialog dialog(invocation.texts, out, err);
+  operations::ModuleOperations operations(dialog, library, out);
   bool failed = false;
-  ForEachAddress(invocation.slots, [&](const std::u16string& slotText, std::int32_t slot) {
-    const std::string slotLabel = labelled ? "slot " + std::to_string(slot) : "";
-    if (!perChannel) {
-      failed |=
-          !RunOnce(invocation, slotText, invocation.channels.text, slotLabel, library, out, err);
+  ForEachAddress(invocation.slots, [&](std::u16string_view slotText, std::int32_t slot) {
+    dialog.SetFieldText(IDC_SLOT, slotText);
+    if (!command.addressesChannel) {
+      dialog.SetFieldText(IDC_CHANNEL, invocation.channels.text);
+      if (named) dialog.NameAddress(slot, std::nullopt);
+      failed |= !RunOnce(command, operations, dialog);
       return;
     }
-    ForEachAddress(invocation.channels, [&](const std::u16string& channelText,
-                                            std::int32_t channel) {
-      const std::string label = labelled ? slotLabel + " channel " + std::to_string(channel) : "";
-      failed |= !RunOnce(invocation, slotText, channelText, label, library, out, err);
+    ForEachAddress(invocation.channels, [&](std::u16string_view channelText, std::int32_t channel) {
+      dialog.SetFieldText(IDC_CHANNEL, channelText);
+      if (named) dialog.NameAddress(slot, channel);
+      failed |= !RunOnce(command, operations, dialog);
     });
   });
   std::fflush(out);

@@ -3,8 +3,10 @@
 // and what it would show in a box goes to standard error.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "framework/dialog_services.h"
@@ -13,12 +15,19 @@ namespace companion {
 
 class ConsoleDialog final : public fw::DialogServices {
  public:
-  // label names the run's address on every line it prints; empty for none.
-  ConsoleDialog(std::map<unsigned, std::u16string> texts, std::FILE* out, std::FILE* err,
-                std::string label);
+  ConsoleDialog(std::map<unsigned, std::u16string> texts, std::FILE* out, std::FILE* err);
+
+  // Between runs of a list: the next run's field text.
+  void SetFieldText(unsigned id, std::u16string_view text) { texts_[id].assign(text); }
+  // From now on every line printed starts with this address; a slot alone for
+  // the commands that address only a module.
+  void NameAddress(std::int32_t slot, std::optional<std::int32_t> channel);
+  // Whether anything went to standard error since the last call.
+  bool TakeFailure();
 
   std::u16string ItemText(unsigned id, std::size_t room) const override;
   std::u16string WholeItemText(unsigned id) const override;
+  // Prints the text and keeps none, so each run of a list starts from the texts given.
   void SetItemText(unsigned id, std::u16string_view text) override;
   // Prints the box's text and answers OK at once, as an ownerless box leaves
   // the caller free to go on.
@@ -29,17 +38,16 @@ class ConsoleDialog final : public fw::DialogServices {
   // operation.
   void ReportError(std::u16string_view message);
 
-  // True once anything went to standard error: the run failed.
-  bool Failed() const { return failed_; }
-
  private:
-  void WriteLine(std::FILE* stream, std::string_view prefix, std::u16string_view text);
+  void WriteLine(std::FILE* stream, bool withProgramName, std::u16string_view text);
 
   std::map<unsigned, std::u16string> texts_;
   std::FILE* out_;
   std::FILE* err_;
-  std::string label_;
+  std::optional<std::int32_t> slot_;
+  std::optional<std::int32_t> channel_;
   bool failed_ = false;
+  std::string line_;  // kept, so a long list prints without allocating
 };
 
 }  // namespace companion
