@@ -238,42 +238,70 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
   }
 }
 
+// Each line where the form would show it: fields on standard output, boxes on
+// standard error; in a list, every line names its address.
 TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
   const struct {
     Args args;
     std::string reply;
-    int status;
+    const char* failingCall;
     std::string out;
     std::string err;
   } cases[] = {
-      {{"read-ao"}, "", 0, "Read AO: 42.0000\n", ""},
-      {{"read-safe", "--channel", "2"}, "", 0, "Read Safe ValueAO: 42.0000\n", ""},
-      {{"get-wdt-config"}, "", 0, "4000000000\n", ""},
-      {{"write-ao"}, "", 0, "", ""},
+      {{"read-ao"}, "", "", "Read AO: 42.0000\n", ""},
+      {{"read-safe", "--channel", "2"}, "", "", "Read Safe ValueAO: 42.0000\n", ""},
+      {{"get-wdt-config"}, "", "", "4000000000\n", ""},
+      {{"write-ao"}, "", "", "", ""},
+      {{"write-ao"}, "", "zub_WriteAO", "", "mz4ao: Write AO error\n"},
       {{"read-poweron"},
        "!00QB484",
-       0,
+       "",
        "0x5a5a\r\n$00M\r\n!00QB484\r\nRead PowerOn ValueAO: 42.0000\n",
        ""},
       // The notice's line breaks become one blank, so it stays one line.
       {{"read-poweron"},
        "!00QB482",
-       1,
+       "",
        "0x5a5a\r\n$00M\r\n!00QB482\r\n",
        "mz4ao: Your module is QB482(W). The module do not support Read_AO_Power_On function\n"},
       // A refused text is quoted back as typed, in UTF-8.
       {{"write-safe", "--value", "3,5\xE2\x82\xAC"},
        "",
-       1,
+       "",
        "",
        "mz4ao: \"3,5\xE2\x82\xAC\" is not a valid AO value. Type a decimal number such as 3.5 or "
        "-10.\n"},
       {{"write-safe", "--value", "\xFF"},
        "",
-       1,
+       "",
        "",
        "mz4ao: \"\xEF\xBF\xBD\" is not a valid AO value. Type a decimal number such as 3.5 or "
        "-10.\n"},
+      // A single channel text is named by the number the library gets.
+      {{"write-ao", "--slot", "1,3", "--channel", "2x"},
+       "",
+       "zub_WriteAO",
+       "",
+       "mz4ao: slot 1 channel 2: Write AO error\nmz4ao: slot 3 channel 2: Write AO error\n"},
+      {{"write-ao", "--channel", "0,1", "--value", "abc"},
+       "",
+       "",
+       "",
+       "mz4ao: slot 3 channel 0: \"abc\" is not a valid AO value. Type a decimal number such as "
+       "3.5 or -10.\n"
+       "mz4ao: slot 3 channel 1: \"abc\" is not a valid AO value. Type a decimal number such as "
+       "3.5 or -10.\n"},
+      // The watchdog commands run once per slot, whatever the channels.
+      {{"get-wdt-config", "--slot", "1-2", "--channel", "0-3"},
+       "",
+       "",
+       "slot 1: 4000000000\nslot 2: 4000000000\n",
+       ""},
+      {{"reset-wdt", "--slot", "6,7"},
+       "",
+       "zub_ResetModuleWDT",
+       "",
+       "mz4ao: slot 6: Reset Module WDT error\nmz4ao: slot 7: Reset Module WDT error\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -282,8 +310,9 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
     library.cellValue = 42.0f;
     library.watchdogTimeout = 4000000000u;
     library.reply = c.reply;
+    if (*c.failingCall != '\0') library.results[c.failingCall] = 0;
     const Outcome outcome = RunCompanion(c.args, library);
-    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.status, c.err.empty() ? 0 : 1);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
   }
@@ -316,45 +345,6 @@ TEST(CompanionListTest, RunsOncePerAddressInOrderEachWithItsOwnPort) {
             "slot 1 channel 2: Read Safe ValueAO: 1.5000\n"
             "slot 1 channel 3: Read Safe ValueAO: 1.5000\n");
   EXPECT_EQ(outcome.err, "");
-}
-
-TEST(CompanionListTest, EveryLineOfAListedRunNamesItsAddress) {
-  const struct {
-    Args args;
-    const char* failingCall;
-    std::string out;
-    std::string err;
-  } cases[] = {
-      // A single channel text is named by the number the library gets.
-      {{"write-ao", "--slot", "1,3", "--channel", "2x"},
-       "zub_WriteAO",
-       "",
-       "mz4ao: slot 1 channel 2: Write AO error\nmz4ao: slot 3 channel 2: Write AO error\n"},
-      {{"write-ao", "--channel", "0,1", "--value", "abc"},
-       "",
-       "",
-       "mz4ao: slot 3 channel 0: \"abc\" is not a valid AO value. Type a decimal number such as "
-       "3.5 or -10.\n"
-       "mz4ao: slot 3 channel 1: \"abc\" is not a valid AO value. Type a decimal number such as "
-       "3.5 or -10.\n"},
-      // The watchdog commands run once per slot, whatever the channels.
-      {{"get-wdt-config", "--slot", "1-2", "--channel", "0-3"}, "", "slot 1: 7\nslot 2: 7\n", ""},
-      {{"reset-wdt", "--slot", "6,7"},
-       "zub_ResetModuleWDT",
-       "",
-       "mz4ao: slot 6: Reset Module WDT error\nmz4ao: slot 7: Reset Module WDT error\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    Log log;
-    fakes::RecordingLibrary library(log);
-    library.watchdogTimeout = 7;
-    if (*c.failingCall != '\0') library.results[c.failingCall] = 0;
-    const Outcome outcome = RunCompanion(c.args, library);
-    EXPECT_EQ(outcome.status, c.err.empty() ? 0 : 1);
-    EXPECT_EQ(outcome.out, c.out);
-    EXPECT_EQ(outcome.err, c.err);
-  }
 }
 
 // --- Usage errors: status 2, one line why, the usage, and no library call ------
