@@ -4,12 +4,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
-#include <random>
-#include <sstream>
 
 #include "fakes.h"
 #include "frame.h"
@@ -47,34 +43,6 @@ void ExpectPortBalanced(const Log& log) {
   }
 }
 
-// Standard output's stand-in: a binary file in the temporary folder, read back whole. (No
-// in-memory FILE* is portable, and text mode would hide a stray CR.)
-class TraceFile {
- public:
-  TraceFile()
-      : path_(std::filesystem::temp_directory_path() /
-              ("operations_test-" + std::to_string(std::random_device{}()) + ".trace")),
-        file_(std::fopen(path_.string().c_str(), "w+b")) {}
-  TraceFile(const TraceFile&) = delete;
-  TraceFile& operator=(const TraceFile&) = delete;
-  ~TraceFile() {
-    if (file_ != nullptr) std::fclose(file_);
-    std::filesystem::remove(path_);
-  }
-
-  std::FILE* get() const { return file_; }
-  std::string Contents() const {
-    std::fflush(file_);
-    std::ostringstream bytes;
-    bytes << std::ifstream(path_, std::ios::binary).rdbuf();
-    return bytes.str();
-  }
-
- private:
-  std::filesystem::path path_;
-  std::FILE* file_;
-};
-
 class OperationsTest : public testing::Test {
  protected:
   OperationsTest() {
@@ -82,24 +50,18 @@ class OperationsTest : public testing::Test {
                     {IDC_AO_VALUE, u"3.5"}, {IDC_RESULT, u"earlier"},   {IDC_WDT_TIMEOUT, u""}};
   }
 
-  void SetUp() override { ASSERT_NE(trace.get(), nullptr) << "no temporary file for the trace"; }
+  void SetUp() override { ASSERT_NE(trace.stream(), nullptr) << "no file for the trace"; }
 
   void Run(Operation operation) { (ops.*operation)(); }
 
-  std::string Trace() const { return trace.Contents(); }
-
-  // The handle's line as this platform's C library prints "%p" (0x5a5a, 0000000000005A5A, ...).
-  std::string HandleLine() const {
-    char line[64];
-    std::snprintf(line, sizeof line, "%p\r\n", library.openedHandle);
-    return line;
-  }
+  std::string Trace() const { return trace.Text(); }
+  std::string HandleLine() const { return fakes::PrintedPointer(library.openedHandle) + "\r\n"; }
 
   Log log;
   fakes::RecordingLibrary library{log};
   fakes::FakeDialog dialog{log};
-  TraceFile trace;
-  ModuleOperations ops{dialog, library, trace.get()};
+  fakes::CapturedStream trace;
+  ModuleOperations ops{dialog, library, trace.stream()};
 };
 
 std::string ErrorBox(const std::string& text) {

@@ -6,6 +6,9 @@ set(zub_system32 ${CMAKE_BINARY_DIR}/wine/prefix/drive_c/windows/system32)
 add_test(NAME zubsdk_exports_test_imports_only_windows_and_zubsdk
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
     $<TARGET_FILE:zubsdk_exports_test> some ${zubsdk_functions})
+add_test(NAME mz4ao_imports_only_windows_and_all_of_zubsdk
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
+    $<TARGET_FILE:mz4ao> all ${zubsdk_functions})
 if(TARGET mz4_ao_poweron_safe)
   add_test(NAME program_imports_only_windows_and_all_of_zubsdk
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
