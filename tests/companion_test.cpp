@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -27,25 +26,25 @@ using fakes::Log;
 using operations::ModuleOperations;
 using Args = std::vector<std::string>;
 
-// A captured stream.
+// A captured stream; a temporary file, which every platform has.
 class Capture {
  public:
-  Capture() : stream_(open_memstream(&bytes_, &size_)) {}
+  Capture() : stream_(std::tmpfile()) {}
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
-  ~Capture() {
-    std::fclose(stream_);
-    std::free(bytes_);
-  }
+  ~Capture() { std::fclose(stream_); }
   std::FILE* stream() const { return stream_; }
   std::string Text() const {
     std::fflush(stream_);
-    return {bytes_, size_};
+    std::rewind(stream_);
+    std::string text;
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, stream_))
+      text.append(buffer, n);
+    return text;
   }
 
  private:
-  char* bytes_ = nullptr;
-  std::size_t size_ = 0;
   std::FILE* stream_;
 };
 
