@@ -5,7 +5,7 @@ target_link_libraries(companion_test PRIVATE companion_core test_fakes zubsdk GT
 set_target_properties(companion_test PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:zubsdk>")
 gtest_discover_tests(companion_test TEST_PREFIX "companion.")
 
-if(NOT WIN32)  # the Windows build's own run of mz4ao is to come
+if(NOT WIN32)  # a shell script with ldd
   add_test(NAME companion_cli
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/companion_cli_test.sh
       $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE_DIR:zubsdk_constant>
