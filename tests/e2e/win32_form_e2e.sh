@@ -114,7 +114,14 @@ click read_poweron
 box=$(wait_box Message $'Your module is QB482(W).\n\nThe module do not support Read_AO_Power_On function' ownerless)
 close_box_by_key "$box"
 expect_text result "Read PowerOn ValueAO: 2.5000"
+
+# The form's end takes an open box with it and ends the program at once.
+type_into slot "2"
+click read_ao
+box=$(wait_box mz4_ao_poweron_safe "Read AO error" ownerless)
 end_with_escape
+[[ -z "$(xdotool search --onlyvisible --name '^mz4_ao_poweron_safe$' 2>/dev/null)" ]] ||
+  fail "a box outlived the form"
 
 # The trace, byte for byte: the port handle, the command and the reply, each
 # ended by CR LF, for each of the two module queries.
