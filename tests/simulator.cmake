@@ -7,9 +7,12 @@ target_link_libraries(simulator_test PRIVATE backplane GTest::gtest_main)
 gtest_discover_tests(simulator_test TEST_PREFIX "simulator.")
 
 # The same file's port and channel tests, through the C functions of the shared library.
+# A rack of its own in a fresh temporary folder for each process that loads libzubsdk.
+add_library(scratch_rack OBJECT ${CMAKE_CURRENT_LIST_DIR}/scratch_rack.cpp)
+
 add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp)
 target_compile_definitions(zubsdk_exports_test PRIVATE ZUBSIM_TEST_EXPORTS)
-target_link_libraries(zubsdk_exports_test PRIVATE zubsdk GTest::gtest_main)
+target_link_libraries(zubsdk_exports_test PRIVATE zubsdk scratch_rack GTest::gtest_main)
 gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/swap ${CMAKE_CURRENT_BINARY_DIR}/swap)
