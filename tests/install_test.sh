@@ -11,8 +11,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 program="$prefix/bin/mz4_ao_poweron_safe"
 for file in "$program" "$prefix/bin/zubsim" "$prefix"/lib*/libzubsdk.so.1 \
     "$prefix/share/applications/mz4_ao_poweron_safe.desktop" \
-    "$prefix"/share/icons/hicolor/{16x16,32x32,48x48}/apps/mz4_ao_poweron_safe.png; do
+    "$prefix/share/icons/hicolor/scalable/apps/mz4_ao_poweron_safe.svg"; do
   [[ -e "$file" ]] || fail "not installed: $file"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/mz4_ao_poweron_safe.png"
+  [[ "$(identify -format '%wx%h' "$png" 2>/dev/null)" == "${size}x${size}" ]] ||
+    fail "no ${size} px icon: $png"
 done
 grep -qx "Exec=mz4_ao_poweron_safe" "$prefix/share/applications/mz4_ao_poweron_safe.desktop" ||
   fail "the desktop entry does not start the program"
