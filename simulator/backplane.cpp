@@ -135,7 +135,8 @@ void Backplane::ApplyDueTrip(ModuleState& module) {
 std::int32_t Backplane::zub_WriteAO(Handle port, std::int32_t slot, std::int32_t channel,
                                     std::int32_t totalChannels, float value) {
   ChannelState* c = ReachChannel(port, slot, channel, totalChannels);
-  if (c == nullptr || !IsOutputValue(value) || rack_.slots[static_cast<std::size_t>(slot)]->tripped) {
+  if (c == nullptr || !IsOutputValue(value) ||
+      rack_.slots[static_cast<std::size_t>(slot)]->tripped) {
     return 0;
   }
   c->output = value;

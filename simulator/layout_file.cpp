@@ -1,10 +1,11 @@
 #include "layout_file.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
-#include <toml++/toml.h>
 
 #include "rack_file.h"
 

@@ -84,9 +84,7 @@ std::string BootId() {
   return id;
 }
 
-bool IsSameBoot(std::string_view recorded, std::string_view current) {
-  return recorded == current;
-}
+bool IsSameBoot(std::string_view recorded, std::string_view current) { return recorded == current; }
 
 TimePoint MonotonicNow() {
   timespec now{};
@@ -108,18 +106,6 @@ std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
   if (errno == EWOULDBLOCK) return std::nullopt;
   throw RackError(Describe(file, "cannot lock", errno));
 }
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-FileLock::~FileLock() { Release(); }
 
 void FileLock::Release() noexcept {
   // Closing the only descriptor of the open file drops its flock.

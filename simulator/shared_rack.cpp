@@ -28,15 +28,15 @@ std::string Digest(std::string_view text) {
 
 }  // namespace
 
-SharedRack::SharedRack(std::filesystem::path file, bool createFolder)
+SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot)
     : file_(std::move(file)),
       lockFile_(WithSuffix(file_, ".lock")),
       portFile_(WithSuffix(file_, ".port")),
       tempFile_(WithSuffix(file_, ".tmp")),
       layoutFile_(file_.parent_path() / "layout.toml"),
       createFolder_(createFolder),
-      boot_(BootId()),
-      backplane_(MonotonicNow) {}
+      boot_(std::move(boot)),
+      backplane_(std::move(clock)) {}
 
 void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power power) {
   std::error_code error;
@@ -62,14 +62,13 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
   if (!text) {
     backplane_.FactoryReset(modules());
   } else {
-    if (*text != lastText_) {
+    if (text != lastText_) {
       lastStored_ = ReadState(*text, file_);
       lastText_ = *text;
     }
     stored = lastStored_;
     backplane_.Restore(stored.rack);
-    if (power == Power::Cycle || !IsSameBoot(stored.boot, boot_) ||
-        stored.layoutDigest != digest) {
+    if (power == Power::Cycle || !IsSameBoot(stored.boot, boot_) || stored.layoutDigest != digest) {
       backplane_.PowerUp(modules());
     }
   }
@@ -79,7 +78,7 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
   call(backplane_);
 
   stored.rack = backplane_.State();
-  if (text && *text == lastText_ && stored == lastStored_) return;
+  if (text && text == lastText_ && stored == lastStored_) return;
   std::string next = WriteState(stored);
   ReplaceFile(file_, tempFile_, next);
   lastText_ = std::move(next);
@@ -105,9 +104,13 @@ std::int32_t SharedRack::Close(Handle port) {
   return closed;
 }
 
-void SharedRack::PowerCycle() { Transact([](Backplane&) {}, Power::Cycle); }
+void SharedRack::PowerCycle() {
+  Transact([](Backplane&) {}, Power::Cycle);
+}
 
-void SharedRack::FactoryReset() { Transact([](Backplane&) {}, Power::Factory); }
+void SharedRack::FactoryReset() {
+  Transact([](Backplane&) {}, Power::Factory);
+}
 
 RackState SharedRack::Look() {
   return Run([](Backplane& b) {

@@ -23,7 +23,9 @@ namespace zubsim {
 class SharedRack {
  public:
   // createFolder: make the file's folder when it is missing (for the user's default rack).
-  explicit SharedRack(std::filesystem::path file, bool createFolder = false);
+  // Tests give a clock and a boot of their own.
+  explicit SharedRack(std::filesystem::path file, bool createFolder = false,
+                      Clock clock = MonotonicNow, std::string boot = BootId());
 
   const std::filesystem::path& File() const { return file_; }
   const std::filesystem::path& LayoutFile() const { return layoutFile_; }
@@ -54,7 +56,7 @@ class SharedRack {
   Backplane backplane_;
   std::optional<FileLock> port_;  // while this process has the port open
   // What the file held at this process's last look, so an unchanged file is not parsed again.
-  std::string lastText_;
+  std::optional<std::string> lastText_;
   StoredRack lastStored_;
 };
 

@@ -1,9 +1,10 @@
 #include "state_file.h"
 
+#include <toml++/toml.h>
+
 #include <cmath>
 #include <locale>
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "rack_file.h"
 
@@ -68,8 +69,8 @@ ModuleState ReadModule(const toml::table& table, const Faults& faults) {
   module.model = Exact<std::string>(table, "model", faults);
   if (module.model.empty()) faults.At(table, "a module without a model");
   module.powerOnReadable = Exact<bool>(table, "power_on_read", faults);
-  module.watchdogTimeout = static_cast<std::int32_t>(
-      Integer(table, "watchdog_timeout", 0, kMaxWatchdogTimeout, faults));
+  module.watchdogTimeout =
+      static_cast<std::int32_t>(Integer(table, "watchdog_timeout", 0, kMaxWatchdogTimeout, faults));
   module.countdownStart =
       TimePoint(std::chrono::nanoseconds(Exact<std::int64_t>(table, "countdown_start_ns", faults)));
   module.tripped = Exact<bool>(table, "tripped", faults);
@@ -138,8 +139,8 @@ StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
   const std::int64_t version = Exact<std::int64_t>(root, "version", faults);
   if (version > kStateVersion) {
     throw RackError(file.string() + ": written by a newer version of the simulated rack (" +
-                    std::to_string(version) + "; this one reads " +
-                    std::to_string(kStateVersion) + ")");
+                    std::to_string(version) + "; this one reads " + std::to_string(kStateVersion) +
+                    ")");
   }
   if (version != kStateVersion) faults.At(*root.get("version"), "unknown version");
   StoredRack stored;
@@ -150,7 +151,8 @@ StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
   for (const toml::node& node : *modules) {
     const toml::table* table = node.as_table();
     if (table == nullptr) faults.At(node, "a module that is no table");
-    const auto slot = static_cast<std::size_t>(Integer(*table, "slot", kFirstSlot, kLastSlot, faults));
+    const auto slot =
+        static_cast<std::size_t>(Integer(*table, "slot", kFirstSlot, kLastSlot, faults));
     if (stored.rack.slots[slot]) faults.At(*table, "two modules in one slot");
     stored.rack.slots[slot] = ReadModule(*table, faults);
   }

@@ -12,8 +12,8 @@ namespace zubsim {
 inline constexpr std::int64_t kStateVersion = 1;
 
 struct StoredRack {
-  std::string boot;           // the boot of the machine the rack was last powered up in
-  std::string layoutDigest;   // of the layout file it was powered up with
+  std::string boot;          // the boot of the machine the rack was last powered up in
+  std::string layoutDigest;  // of the layout file it was powered up with
   RackState rack;
   bool operator==(const StoredRack&) const = default;
 };

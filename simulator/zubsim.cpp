@@ -53,9 +53,9 @@ std::string Watchdog(const zubsim::ModuleState& module, zubsim::TimePoint now) {
                                        : Fixed(module.watchdogTimeout / 10.0, 1) + " s, tripped";
   }
   if (module.watchdogTimeout == 0) return "off";
-  const auto left = std::chrono::milliseconds(module.watchdogTimeout * 100) -
-                    std::chrono::duration_cast<std::chrono::milliseconds>(now -
-                                                                          module.countdownStart);
+  const auto left =
+      std::chrono::milliseconds(module.watchdogTimeout * 100) -
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - module.countdownStart);
   return Fixed(module.watchdogTimeout / 10.0, 1) + " s, running, " +
          Fixed(static_cast<double>(left.count()) / 1000.0, 1) + " s left";
 }
@@ -87,17 +87,17 @@ int Show(zubsim::SharedRack& rack) {
     if (!module) continue;
     for (std::size_t ch = 0; ch < module->channels.size(); ++ch) {
       const zubsim::ChannelState& c = module->channels[ch];
-      std::cout << Padded(std::to_string(slot), 4) << "  " << Padded(std::to_string(ch), 7)
-                << "  " << Padded(Fixed(c.output, 4), 8) << "  " << Padded(Fixed(c.powerOn, 4), 8)
-                << "  " << Padded(Fixed(c.safe, 4), 8) << '\n';
+      std::cout << Padded(std::to_string(slot), 4) << "  " << Padded(std::to_string(ch), 7) << "  "
+                << Padded(Fixed(c.output, 4), 8) << "  " << Padded(Fixed(c.powerOn, 4), 8) << "  "
+                << Padded(Fixed(c.safe, 4), 8) << '\n';
     }
   }
   return kDone;
 }
 
 bool Confirmed(const zubsim::SharedRack& rack) {
-  std::cout << "Reset every module of " << rack.File().string()
-            << " to its factory state? [y/N] " << std::flush;
+  std::cout << "Reset every module of " << rack.File().string() << " to its factory state? [y/N] "
+            << std::flush;
   std::string answer;
   std::getline(std::cin, answer);
   return answer == "y" || answer == "Y" || answer == "yes";

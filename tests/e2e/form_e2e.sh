@@ -207,13 +207,14 @@ click read_ao
 expect_text result "Read AO: 42.0000"
 end_with_escape
 
-# --- The module's memory outlives the program; the output too, short of a power cycle ---
-# --- and the other ways out: Enter in a field, and the close box of the frame ---------
+# --- The module's memory outlives the program, and the other ways out: Enter in a field,
+# --- and the close box of the frame ----------------------------------------------------
 start_program env
 click read_poweron
 expect_text result "Read PowerOn ValueAO: 2.5000"
-click read_ao
-expect_text result "Read AO: 7.2500"
+type_into timeout "0"
+click get_wdt
+expect_text timeout "25"
 type_into channel "2"
 xdotool key --clearmodifiers Return
 wait_ended "Enter in a field"
