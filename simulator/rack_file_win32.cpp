@@ -2,6 +2,7 @@
 // step. The boot is told by its time: now less the milliseconds since the machine started.
 #include <windows.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cwchar>
 #include <utility>
@@ -66,8 +67,11 @@ bool Lock(HANDLE handle, DWORD flags) {
   return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &at) != 0;
 }
 
-long long BootSeconds(std::string_view id) {
-  return std::strtoll(std::string(id).c_str(), nullptr, 10);
+std::optional<long long> BootSeconds(std::string_view id) {
+  long long seconds = 0;
+  const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), seconds);
+  if (error != std::errc{} || end != id.data() + id.size()) return std::nullopt;
+  return seconds;
 }
 
 }  // namespace
@@ -91,7 +95,9 @@ std::string BootId() {
 }
 
 bool IsSameBoot(std::string_view recorded, std::string_view current) {
-  return std::llabs(BootSeconds(recorded) - BootSeconds(current)) <= kBootTolerance;
+  const std::optional<long long> a = BootSeconds(recorded), b = BootSeconds(current);
+  if (!a || !b) return recorded == current;
+  return std::llabs(*a - *b) <= kBootTolerance;
 }
 
 TimePoint MonotonicNow() {
