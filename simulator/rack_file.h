@@ -71,7 +71,7 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file);
 // Writes the content to temp (in target's folder), then puts it in target's place in one step,
 // so that target holds either its old or its new content whatever instant the process dies at.
 // Throws RackError.
-void ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temp,
-                 std::string_view content);
+void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
+                    std::string_view content);
 
 }  // namespace zubsim

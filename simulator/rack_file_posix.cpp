@@ -130,8 +130,8 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
   }
 }
 
-void ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temp,
-                 std::string_view content) {
+void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
+                    std::string_view content) {
   // A temp file left by a process that died here is stale: whoever holds the rack's lock owns it.
   if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
     throw RackError(Describe(temp, "cannot remove", errno));

@@ -156,8 +156,8 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
   }
 }
 
-void ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temp,
-                 std::string_view content) {
+void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
+                    std::string_view content) {
   // A temp file left by a process that died here is stale: whoever holds the rack's lock owns it.
   if (!::DeleteFileW(temp.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
     throw RackError(Describe(temp, "cannot remove", ::GetLastError()));

@@ -80,7 +80,7 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
   stored.rack = backplane_.State();
   if (text && text == lastText_ && stored == lastStored_) return;
   std::string next = WriteState(stored);
-  ReplaceFile(file_, tempFile_, next);
+  ReplaceContent(file_, tempFile_, next);
   lastText_ = std::move(next);
   lastStored_ = std::move(stored);
 }
