@@ -3,7 +3,7 @@
 add_executable(win32_form_test ${CMAKE_CURRENT_LIST_DIR}/win32_form_test.cpp)
 target_include_directories(win32_form_test PRIVATE ${PROJECT_SOURCE_DIR}/framework/src/win32)
 target_compile_definitions(win32_form_test PRIVATE UNICODE _UNICODE)
-target_link_libraries(win32_form_test PRIVATE shell_dialog resources zubsdk GTest::gtest version)
+target_link_libraries(win32_form_test PRIVATE shell_dialog resources zubsdk scratch_rack GTest::gtest version)
 add_test(NAME win32_form_test
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:win32_form_test>)

@@ -17,6 +17,9 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 # shellcheck source=form_driver.sh
 source "$(dirname "$0")/form_driver.sh"
+# A rack of the test's own, outside the home the program must leave empty.
+mkdir "$work/rack"
+export ZUBSIM_RACK="$work/rack/rack.toml"
 
 start_window_manager
 
@@ -134,8 +137,14 @@ click read_ao
 expect_text result "Read AO: 42.0000"
 end_with_escape
 
-# --- The other ways out: Enter in a field, and the close box of the frame ---------
+# --- The module's memory outlives the program, and the other ways out: Enter in a field,
+# --- and the close box of the frame ----------------------------------------------------
 start_program env
+click read_poweron
+expect_text result "Read PowerOn ValueAO: 2.5000"
+type_into timeout "0"
+click get_wdt
+expect_text timeout "25"
 type_into channel "2"
 xdotool key --clearmodifiers Return
 wait_ended "Enter in a field"

@@ -14,6 +14,9 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 # shellcheck source=form_driver.sh
 source "$(dirname "$0")/form_driver.sh"
+# A rack of the test's own, named as the program sees the folder: through Wine's drive Z:.
+mkdir "$work/rack"
+export ZUBSIM_RACK="Z:${work//\//\\}\\rack\\rack.toml"
 
 start_window_manager
 
