@@ -9,6 +9,8 @@ shift 4
 wine=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# A rack of the test's own, named as Wine's programs see the folder: through drive Z:.
+export ZUBSIM_RACK="Z:${scratch//\//\\}\\rack.toml"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # run PROGRAM ARGS...: sets status, and the files out and err hold the bytes written.

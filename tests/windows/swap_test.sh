@@ -7,6 +7,12 @@ probe=$1 stand_in=$2 work=$3
 shift 3
 read_with() { "$@" | tr -d '\r'; }
 
+# A rack of the test's own, named as Wine's programs see the folder: through drive Z:.
+rack=$(mktemp -d)
+trap 'rm -rf "$rack"' EXIT
+ZUBSIM_RACK="Z:$(printf '%s' "$rack" | tr / '\\')\\rack.toml"
+export ZUBSIM_RACK
+
 simulated=$(read_with "$@" "$probe")
 [ "$simulated" = 0 ] || { echo "beside the simulated DLL the probe read '$simulated', not 0" >&2; exit 1; }
 
