@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "form_window.h"
 #include "framework/winapp.h"
 #include "module_tool_dlg.h"
 #include "resource.h"
@@ -26,16 +27,6 @@
 namespace {
 
 fw::CWinApp testApp;
-
-QWidget* FormWindow() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->isVisible() && widget->windowTitle() == "mz4_ao_poweron_safe" &&
-        qobject_cast<QMessageBox*>(widget) == nullptr) {
-      return widget;
-    }
-  }
-  return nullptr;
-}
 
 template <class W = QWidget>
 W* Control(unsigned id) {

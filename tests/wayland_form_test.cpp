@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "form_window.h"
 #include "framework/winapp.h"
 #include "module_tool_dlg.h"
 #include "resource.h"
@@ -19,16 +20,6 @@
 namespace {
 
 fw::CWinApp testApp;
-
-QWidget* FormWindow() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->isVisible() && widget->windowTitle() == "mz4_ao_poweron_safe" &&
-        qobject_cast<QMessageBox*>(widget) == nullptr) {
-      return widget;
-    }
-  }
-  return nullptr;
-}
 
 // Runs the form and, once the compositor shows its window, the script; returns the form's
 // result. A headless compositor gives no window the keyboard, so the script sends keys to the
