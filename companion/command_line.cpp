@@ -144,6 +144,10 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
         invocation.version = true;
         break;
       case ':':
+        // mingw-w64's getopt_long answers ':' for "--help=yes" too, where glibc's says '?'.
+        if (TakesNoArgument(optopt)) {
+          return UsageError{"option '" + OptionName(optopt) + "' takes no argument"};
+        }
         return UsageError{"option '" + OptionName(optopt) + "' needs an argument"};
       default:  // '?'
         if (TakesNoArgument(optopt)) {

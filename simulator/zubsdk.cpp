@@ -34,84 +34,84 @@ auto OnRack(Call call) {
 
 extern "C" {
 
-ZUB_HANDLE uart_Open(const char *connection) {
+ZUB_HANDLE ZUBSDK_CALL uart_Open(const char *connection) {
   return OnRack([&](zubsim::Backplane &b) { return b.uart_Open(connection); });
 }
 
-int32_t uart_Close(ZUB_HANDLE port) {
+int32_t ZUBSDK_CALL uart_Close(ZUB_HANDLE port) {
   return OnRack([&](zubsim::Backplane &b) { return b.uart_Close(port); });
 }
 
-int32_t uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSize, char *reply,
-                        uint32_t replySize) {
+int32_t ZUBSDK_CALL uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSize,
+                                    char *reply, uint32_t replySize) {
   return OnRack([&](zubsim::Backplane &b) {
     return b.uart_SendCmdExt(port, command, commandSize, reply, replySize);
   });
 }
 
-int32_t zub_ChangeSlot(uint8_t slot) {
+int32_t ZUBSDK_CALL zub_ChangeSlot(uint8_t slot) {
   return OnRack([&](zubsim::Backplane &b) { return b.zub_ChangeSlot(slot); });
 }
 
-int32_t zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel, int32_t totalChannels,
-                    float value) {
+int32_t ZUBSDK_CALL zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                int32_t totalChannels, float value) {
   return OnRack([&](zubsim::Backplane &b) {
     return b.zub_WriteAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel, int32_t totalChannels,
-                   float *value) {
+int32_t ZUBSDK_CALL zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                               int32_t totalChannels, float *value) {
   return OnRack([&](zubsim::Backplane &b) {
     return b.zub_ReadAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable, int32_t timeout,
-                               int32_t mode) {
+int32_t ZUBSDK_CALL zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable,
+                                           int32_t timeout, int32_t mode) {
   return OnRack([&](zubsim::Backplane &b) {
     return b.zub_SetModuleWDTConfig(port, slot, enable, timeout, mode);
   });
 }
 
-int32_t zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled, uint32_t *timeout,
-                               uint32_t *state) {
+int32_t ZUBSDK_CALL zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled,
+                                           uint32_t *timeout, uint32_t *state) {
   return OnRack([&](zubsim::Backplane &b) {
     return b.zub_GetModuleWDTConfig(port, slot, enabled, timeout, state);
   });
 }
 
-int32_t zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot) {
+int32_t ZUBSDK_CALL zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot) {
   return OnRack([&](zubsim::Backplane &b) { return b.zub_ResetModuleWDT(port, slot); });
 }
 
-int32_t zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot) {
+int32_t ZUBSDK_CALL zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot) {
   return OnRack([&](zubsim::Backplane &b) { return b.zub_RefreshModuleWDT(port, slot); });
 }
 
-int32_t zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                     int32_t totalChannels, float *value) {
+int32_t ZUBSDK_CALL zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                                 int32_t totalChannels, float *value) {
   return OnRack([&](zubsim::Backplane &b) {
     return b.zub_ReadModulePowerOnValueAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                      int32_t totalChannels, float value) {
+int32_t ZUBSDK_CALL zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                                  int32_t totalChannels, float value) {
   return OnRack([&](zubsim::Backplane &b) {
     return b.zub_WriteModulePowerOnValueAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                  int32_t totalChannels, float *value) {
+int32_t ZUBSDK_CALL zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                              int32_t totalChannels, float *value) {
   return OnRack([&](zubsim::Backplane &b) {
     return b.zub_ReadModuleSafeValueAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                   int32_t totalChannels, float value) {
+int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                               int32_t totalChannels, float value) {
   return OnRack([&](zubsim::Backplane &b) {
     return b.zub_WriteModuleSafeValueAO(port, slot, channel, totalChannels, value);
   });

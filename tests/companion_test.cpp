@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -27,28 +26,6 @@ using fakes::Log;
 using operations::ModuleOperations;
 using Args = std::vector<std::string>;
 
-// A captured stream.
-class Capture {
- public:
-  Capture() : stream_(open_memstream(&bytes_, &size_)) {}
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-  ~Capture() {
-    std::fclose(stream_);
-    std::free(bytes_);
-  }
-  std::FILE* stream() const { return stream_; }
-  std::string Text() const {
-    std::fflush(stream_);
-    return {bytes_, size_};
-  }
-
- private:
-  char* bytes_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
-};
-
 struct Outcome {
   int status;
   std::string out;
@@ -61,7 +38,7 @@ Outcome RunCompanion(const Args& args, iolib::IoLibrary& library) {
   std::vector<char*> argv;
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  Capture out, err;
+  fakes::CapturedStream out, err;
   const int status = companion::Run(static_cast<int>(storage.size()), argv.data(), library,
                                     out.stream(), err.stream());
   return {status, out.Text(), err.Text()};
@@ -181,7 +158,7 @@ TEST(CompanionCallsTest, SameLibraryCallsAsTheFormsButton) {
   for (const FormCase& c : kFormCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Log formLog;
-    Capture trace;
+    fakes::CapturedStream trace;
     const Log formCalls = FormButtonCalls(c, {}, formLog, trace.stream());
 
     // The module query's trace, byte for byte, then each text the form puts
@@ -216,7 +193,7 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
   for (const FormCase& c : kFormCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Log formLog;
-    Capture trace;
+    fakes::CapturedStream trace;
     const Log formCalls = FormButtonCalls(c, failing, formLog, trace.stream());
     std::string expectedErr;
     for (const std::string& entry : formLog) {
@@ -241,6 +218,7 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
 // Each line where the form would show it: fields on standard output, boxes on
 // standard error; in a list, every line names its address.
 TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
+  const std::string handleLine = fakes::PrintedPointer(fakes::kOpenedHandle) + "\r\n";
   const struct {
     Args args;
     std::string reply;
@@ -256,13 +234,13 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
       {{"read-poweron"},
        "!00QB484",
        "",
-       "0x5a5a\r\n$00M\r\n!00QB484\r\nRead PowerOn ValueAO: 42.0000\n",
+       handleLine + "$00M\r\n!00QB484\r\nRead PowerOn ValueAO: 42.0000\n",
        ""},
       // The notice's line breaks become one blank, so it stays one line.
       {{"read-poweron"},
        "!00QB482",
        "",
-       "0x5a5a\r\n$00M\r\n!00QB482\r\n",
+       handleLine + "$00M\r\n!00QB482\r\n",
        "mz4ao: Your module is QB482(W). The module do not support Read_AO_Power_On function\n"},
       // A refused text is quoted back as typed, in UTF-8.
       {{"write-safe", "--value", "3,5\xE2\x82\xAC"},
