@@ -6,7 +6,7 @@ set -euo pipefail
 mz4ao=$1 floor=$2 swap=$3 build=$4 manpage=$5
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export HOME=$scratch
+export HOME=$scratch ZUBSIM_RACK=$scratch/rack.toml
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # run ARGS...: sets status, out and err.

@@ -24,8 +24,8 @@ set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
 # Under a headless Wayland compositor: the form appears, answers and ends cleanly.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 add_executable(wayland_form_test wayland_form_test.cpp)
-target_link_libraries(wayland_form_test PRIVATE shell_dialog resources zubsdk Qt6::Widgets Qt6::Test
-                                                GTest::gtest)
+target_link_libraries(wayland_form_test PRIVATE shell_dialog resources zubsdk scratch_rack
+                                                Qt6::Widgets Qt6::Test GTest::gtest)
 set_target_properties(wayland_form_test PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:zubsdk>")
 add_test(NAME form_under_wayland
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wayland_test.sh $<TARGET_FILE:wayland_form_test>

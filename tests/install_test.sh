@@ -12,7 +12,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 program="$prefix/bin/mz4_ao_poweron_safe"
 library=$(find "$prefix"/lib* -path '*/mz4_ao_poweron_safe/libzubsdk.so.1' | head -n1)
 [[ -n "$library" ]] || fail "libzubsdk.so.1 is not in the program's private library folder"
-for file in "$program" \
+for file in "$program" "$prefix/bin/zubsim" \
     "$prefix/share/applications/mz4_ao_poweron_safe.desktop" \
     "$prefix/share/metainfo/org.example.mz4_ao_poweron_safe.metainfo.xml" \
     "$prefix/share/man/man1/mz4_ao_poweron_safe.1" \
@@ -43,8 +43,12 @@ resolved=$(resolved_with LD_LIBRARY_PATH="$swap_dir")
 [[ "$(realpath "$resolved")" == "$(realpath "$swap_dir/libzubsdk.so.1")" ]] ||
   fail "LD_LIBRARY_PATH does not swap the library: ${resolved:-nowhere}"
 
-# It starts and keeps its form open until stopped.
+# It starts and keeps its form open until stopped, on a rack of the test's own.
+export ZUBSIM_RACK="$prefix/rack.toml"
 status=0
 QT_QPA_PLATFORM=offscreen HOME="$prefix" timeout 3 "$program" >/dev/null 2>&1 || status=$?
 [[ $status -eq 124 ]] || fail "the installed program ended with $status instead of showing its form"
+
+# The rack's command comes along and finds the rack.
+"$prefix/bin/zubsim" show | grep -q '^   3  QB484 ' || fail "the installed zubsim does not show the rack"
 echo "install_test: every check passed"

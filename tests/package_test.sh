@@ -63,6 +63,7 @@ resolved=$(ldd "$program" | awk '$1 == "libzubsdk.so.1" {print $3}')
 [[ "$(realpath "$resolved")" == "$(realpath "$root/usr/lib/$arch_dir/mz4_ao_poweron_safe/libzubsdk.so.1")" ]] ||
   fail "the unpacked program loads libzubsdk from ${resolved:-nowhere}"
 mkdir "$work/home"
+export ZUBSIM_RACK="$work/rack.toml"  # a rack of the test's own
 status=0
 (cd "$work/home" && HOME="$work/home" PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
   timeout 3 sh -c "$exec_line" >"$work/stdout" 2>"$work/stderr") || status=$?

@@ -8,11 +8,30 @@ add_executable(simulator_test ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp)
 target_link_libraries(simulator_test PRIVATE backplane GTest::gtest_main)
 gtest_discover_tests(simulator_test TEST_PREFIX "simulator.")
 
+# A rack of its own in a fresh temporary folder for each process that loads libzubsdk.
+add_library(scratch_rack OBJECT ${CMAKE_CURRENT_LIST_DIR}/scratch_rack.cpp)
+
 # The same file's port and channel tests, through the C functions of the shared library.
 add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp)
 target_compile_definitions(zubsdk_exports_test PRIVATE ZUBSIM_TEST_EXPORTS)
-target_link_libraries(zubsdk_exports_test PRIVATE zubsdk GTest::gtest_main)
+target_link_libraries(zubsdk_exports_test PRIVATE zubsdk scratch_rack GTest::gtest_main)
 gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
+
+# The shared rack and its files, in one process.
+add_executable(rack_store_test ${CMAKE_CURRENT_LIST_DIR}/rack_store_test.cpp)
+target_link_libraries(rack_store_test PRIVATE rack_store GTest::gtest_main)
+gtest_discover_tests(rack_store_test TEST_PREFIX "rack.")
+
+# The shared rack between processes: a client on libzubsdk, started and killed by the test.
+if(NOT WIN32)
+  add_executable(rack_client ${CMAKE_CURRENT_LIST_DIR}/rack_client.cpp)
+  target_link_libraries(rack_client PRIVATE zubsdk)
+  add_executable(rack_process_test ${CMAKE_CURRENT_LIST_DIR}/rack_process_test.cpp)
+  target_compile_definitions(rack_process_test PRIVATE RACK_CLIENT="$<TARGET_FILE:rack_client>")
+  target_link_libraries(rack_process_test PRIVATE rack_store GTest::gtest_main)
+  add_dependencies(rack_process_test rack_client)
+  gtest_discover_tests(rack_process_test TEST_PREFIX "rack.")
+endif()
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/swap ${CMAKE_CURRENT_BINARY_DIR}/swap)
 

@@ -7,6 +7,7 @@ program=$2
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 mkdir "$runtime/home"
+export ZUBSIM_RACK="$runtime/rack.toml"  # a rack of the test's own
 weston=""
 trap '[[ -n "$weston" ]] && kill "$weston" 2>/dev/null; wait; rm -rf "$runtime"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

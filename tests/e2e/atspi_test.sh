@@ -14,6 +14,8 @@ here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir "$work/home"
+# A rack of the test's own, outside the home the program must leave empty.
+export ZUBSIM_RACK="$work/rack.toml"
 
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   "$program" >"$work/stdout" 2>"$work/stderr" &

@@ -15,6 +15,9 @@ swap_dir=$2
 screenshot=${3:-}
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# A rack of the test's own, outside the home the program must leave empty.
+mkdir "$work/rack"
+export ZUBSIM_RACK="$work/rack/rack.toml"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -215,8 +218,14 @@ click read_ao
 expect_text result "Read AO: 42.0000"
 end_with_escape
 
-# --- The other ways out: Enter in a field, and the close box of the frame ---------
+# --- The module's memory outlives the program, and the other ways out: Enter in a field,
+# --- and the close box of the frame ----------------------------------------------------
 start_program env
+click read_poweron
+expect_text result "Read PowerOn ValueAO: 2.5000"
+type_into timeout "0"
+click get_wdt
+expect_text timeout "25"
 type_into channel "2"
 xdotool key --clearmodifiers Return
 wait_ended "Enter in a field"
