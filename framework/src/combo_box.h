@@ -6,6 +6,7 @@
 namespace fw::detail {
 
 class ComboBox final : public QComboBox {
+  // A class name of its own, by which the accessibility factory tells it from Qt's combo boxes.
   Q_OBJECT
 
  public:
