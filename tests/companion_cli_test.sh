@@ -89,7 +89,7 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [[ -x "$prefix/bin/mz4ao" && -f "$prefix/share/man/man1/mz4ao.1" ]] || fail "mz4ao not installed"
 resolved=$(ldd "$prefix/bin/mz4ao" | awk '$1 == "libzubsdk.so.1" {print $3}')
-[[ -n "$resolved" && "$(realpath "$resolved")" == "$(realpath "$prefix"/lib*/libzubsdk.so.1)" ]] ||
+[[ -n "$resolved" && "$(realpath "$resolved")" == "$(realpath "$prefix"/lib/*/mz4_ao_poweron_safe/libzubsdk.so.1)" ]] ||
   fail "installed mz4ao loads libzubsdk from ${resolved:-nowhere}"
 # The same rack as the build's program: it reads what that one wrote.
 run "$prefix/bin/mz4ao" read-safe
