@@ -37,6 +37,7 @@ class DialogWindow final : public QDialog {
 
  private:
   void addControl(const ControlTemplate& entry, const QSize& baseUnits);
+  void nameControls();
 
   CDialog& owner_;
   std::vector<std::unique_ptr<Control>> controls_;
