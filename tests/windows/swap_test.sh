@@ -7,11 +7,10 @@ probe=$1 stand_in=$2 work=$3
 shift 3
 read_with() { "$@" | tr -d '\r'; }
 
-# A rack of the test's own, named as Wine's programs see the folder: through drive Z:.
+# A rack of the test's own, so the simulated read is the factory's 0.
 rack=$(mktemp -d)
 trap 'rm -rf "$rack"' EXIT
-ZUBSIM_RACK="Z:$(printf '%s' "$rack" | tr / '\\')\\rack.toml"
-export ZUBSIM_RACK
+export ZUBSIM_RACK="$rack/rack.toml"
 
 simulated=$(read_with "$@" "$probe")
 [ "$simulated" = 0 ] || { echo "beside the simulated DLL the probe read '$simulated', not 0" >&2; exit 1; }
