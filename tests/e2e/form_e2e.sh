@@ -4,6 +4,12 @@
 # Run it under xvfb-run, or with DISPLAY set to a server of its own.
 set -euo pipefail
 
+# A desktop session has a session bus; without one, the bus library would start
+# one of its own and leave its address under the program's HOME.
+if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]] && command -v dbus-run-session >/dev/null; then
+  exec dbus-run-session -- bash "$0" "$@"
+fi
+
 program=$1
 swap_dir=$2
 screenshot=${3:-}
