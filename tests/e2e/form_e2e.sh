@@ -251,6 +251,13 @@ for _ in $(seq 20); do
   ((count >= wanted)) && break
 done
 ((count >= wanted)) || fail "only $count of $wanted boxes came up"
+# Clicks still queued bring more boxes, and each takes the keyboard: let them come first.
+for _ in $(seq 20); do
+  sleep 0.5
+  settled=$(boxes '^mz4_ao_poweron_safe$' | wc -l)
+  ((settled == count)) && break
+  count=$settled
+done
 focus_form
 type_into channel "1"
 type_into value "4.5"
