@@ -1,5 +1,5 @@
 // The application icon IDR_MAINFRAME as .ico file bytes. The definitions are generated at build
-// time by resources/tools/make_icon.
+// time from resources/icon.svg (see resources/icon.cmake).
 #pragma once
 
 #include <cstddef>

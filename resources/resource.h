@@ -25,3 +25,16 @@ inline constexpr unsigned IDC_WRITE_POWERON = 1013;
 inline constexpr unsigned IDC_READ_SAFE = 1014;
 inline constexpr unsigned IDC_WRITE_SAFE = 1015;
 inline constexpr unsigned IDC_SLOT = 1016;
+
+// The texts the form's fields start with, in the order it sets them; every
+// front end starts from these.
+struct InitialText {
+  unsigned id;
+  std::u16string_view text;
+};
+inline constexpr InitialText kInitialTexts[] = {
+    {IDC_SLOT, u"3"},
+    {IDC_TOTAL_CHANNELS, u"4"},
+    {IDC_CHANNEL, u"1"},
+    {IDC_AO_VALUE, u"3.5"},
+};

@@ -38,9 +38,6 @@ bool CModuleToolDlg::OnInitDialog() {
   if (!fw::CDialog::OnInitDialog()) return false;
   SetIcon(icon_, true);
   SetIcon(icon_, false);
-  SetItemText(IDC_SLOT, u"3");
-  SetItemText(IDC_TOTAL_CHANNELS, u"4");
-  SetItemText(IDC_CHANNEL, u"1");
-  SetItemText(IDC_AO_VALUE, u"3.5");
+  for (const InitialText& initial : kInitialTexts) SetItemText(initial.id, initial.text);
   return true;
 }

@@ -17,15 +17,46 @@ bool IsOutputValue(float value) {
   return std::isfinite(value) && value >= kMinOutput && value <= kMaxOutput;
 }
 
+ModuleState FactoryModule(const ModuleSpec& spec) {
+  const ChannelState initial{spec.powerOnValue, spec.powerOnValue, spec.safeValue};
+  return ModuleState{std::string(spec.model), spec.powerOnReadable,
+                     std::vector<ChannelState>(static_cast<std::size_t>(spec.channels), initial)};
+}
+
+bool IsSameModule(const ModuleState& module, const ModuleSpec& spec) {
+  return module.model == spec.model && module.powerOnReadable == spec.powerOnReadable &&
+         module.channels.size() == static_cast<std::size_t>(spec.channels);
+}
+
 }  // namespace
 
 Backplane::Backplane(Clock clock, std::span<const ModuleSpec> rack) : clock_(std::move(clock)) {
-  if (!clock_ || !IsValidRack(rack)) throw std::invalid_argument("invalid rack");
-  for (const ModuleSpec& spec : rack) {
-    const Channel initial{spec.powerOnValue, spec.powerOnValue, spec.safeValue};
-    slots_[static_cast<std::size_t>(spec.slot)] =
-        Module{spec, std::vector<Channel>(static_cast<std::size_t>(spec.channels), initial)};
+  if (!clock_) throw std::invalid_argument("no clock");
+  FactoryReset(rack);
+}
+
+void Backplane::PowerUp(std::span<const ModuleSpec> layout) {
+  if (!IsValidRack(layout)) throw std::invalid_argument("invalid rack");
+  RackState next;
+  for (const ModuleSpec& spec : layout) {
+    const std::optional<ModuleState>& now = rack_.slots[static_cast<std::size_t>(spec.slot)];
+    next.slots[static_cast<std::size_t>(spec.slot)] =
+        now && IsSameModule(*now, spec) ? *now : FactoryModule(spec);
   }
+  const TimePoint start = clock_();
+  for (std::optional<ModuleState>& module : next.slots) {
+    if (!module) continue;
+    for (ChannelState& c : module->channels) c.output = c.powerOn;
+    module->tripped = false;
+    module->countdownStart = start;
+  }
+  rack_ = std::move(next);
+}
+
+void Backplane::FactoryReset(std::span<const ModuleSpec> layout) {
+  if (!IsValidRack(layout)) throw std::invalid_argument("invalid rack");
+  rack_ = RackState{};
+  PowerUp(layout);
 }
 
 Handle Backplane::uart_Open(const char* connection) {
@@ -50,7 +81,7 @@ std::int32_t Backplane::zub_ChangeSlot(std::uint8_t slot) {
 std::int32_t Backplane::uart_SendCmdExt(Handle port, const char* command, std::uint32_t commandSize,
                                         char* reply, std::uint32_t replySize) {
   if (command == nullptr || reply == nullptr || replySize == 0 || selectedSlot_ == 0) return 0;
-  const Module* module = Reach(port, selectedSlot_);
+  const ModuleState* module = Reach(port, selectedSlot_);
   if (module == nullptr) return 0;
   const void* end = std::memchr(command, '\0', commandSize);
   const std::size_t length =
@@ -64,40 +95,48 @@ std::int32_t Backplane::uart_SendCmdExt(Handle port, const char* command, std::u
     if (written < replySize) reply[written++] = c;
   };
   for (char c : kReplyPrefix) put(c);
-  for (char c : module->spec.model) put(c);
+  for (char c : module->model) put(c);
   put('\0');
   return 1;
 }
 
-Backplane::Module* Backplane::Reach(Handle port, std::int32_t slot) {
+ModuleState* Backplane::Reach(Handle port, std::int32_t slot) {
   if (port == nullptr || port != openPort_ || slot < kFirstSlot || slot > kLastSlot) return nullptr;
-  std::optional<Module>& module = slots_[static_cast<std::size_t>(slot)];
+  std::optional<ModuleState>& module = rack_.slots[static_cast<std::size_t>(slot)];
   if (!module) return nullptr;
   ApplyDueTrip(*module);
   return &*module;
 }
 
-Backplane::Channel* Backplane::ReachChannel(Handle port, std::int32_t slot, std::int32_t channel,
-                                            std::int32_t totalChannels) {
-  Module* module = Reach(port, slot);
-  if (module == nullptr || totalChannels != module->spec.channels || channel < 0 ||
-      channel >= module->spec.channels) {
+ChannelState* Backplane::ReachChannel(Handle port, std::int32_t slot, std::int32_t channel,
+                                      std::int32_t totalChannels) {
+  ModuleState* module = Reach(port, slot);
+  if (module == nullptr || channel < 0 || totalChannels < 1 ||
+      static_cast<std::size_t>(totalChannels) != module->channels.size() ||
+      channel >= totalChannels) {
     return nullptr;
   }
   return &module->channels[static_cast<std::size_t>(channel)];
 }
 
-void Backplane::ApplyDueTrip(Module& module) {
+void Backplane::ApplyDueTrips() {
+  for (std::optional<ModuleState>& module : rack_.slots) {
+    if (module) ApplyDueTrip(*module);
+  }
+}
+
+void Backplane::ApplyDueTrip(ModuleState& module) {
   if (module.watchdogTimeout == 0 || module.tripped) return;
   if (clock_() - module.countdownStart < module.watchdogTimeout * kWatchdogTick) return;
   module.tripped = true;
-  for (Channel& c : module.channels) c.output = c.safe;
+  for (ChannelState& c : module.channels) c.output = c.safe;
 }
 
 std::int32_t Backplane::zub_WriteAO(Handle port, std::int32_t slot, std::int32_t channel,
                                     std::int32_t totalChannels, float value) {
-  Channel* c = ReachChannel(port, slot, channel, totalChannels);
-  if (c == nullptr || !IsOutputValue(value) || slots_[static_cast<std::size_t>(slot)]->tripped) {
+  ChannelState* c = ReachChannel(port, slot, channel, totalChannels);
+  if (c == nullptr || !IsOutputValue(value) ||
+      rack_.slots[static_cast<std::size_t>(slot)]->tripped) {
     return 0;
   }
   c->output = value;
@@ -106,7 +145,7 @@ std::int32_t Backplane::zub_WriteAO(Handle port, std::int32_t slot, std::int32_t
 
 std::int32_t Backplane::zub_ReadAO(Handle port, std::int32_t slot, std::int32_t channel,
                                    std::int32_t totalChannels, float* value) {
-  const Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  const ChannelState* c = ReachChannel(port, slot, channel, totalChannels);
   if (c == nullptr || value == nullptr) return 0;
   *value = c->output;
   return 1;
@@ -114,7 +153,7 @@ std::int32_t Backplane::zub_ReadAO(Handle port, std::int32_t slot, std::int32_t 
 
 std::int32_t Backplane::zub_SetModuleWDTConfig(Handle port, std::int32_t slot, std::int32_t enable,
                                                std::int32_t timeout, std::int32_t mode) {
-  Module* module = Reach(port, slot);
+  ModuleState* module = Reach(port, slot);
   if (module == nullptr || enable != 1 || mode != 0 || timeout < 0 ||
       timeout > kMaxWatchdogTimeout) {
     return 0;
@@ -127,7 +166,7 @@ std::int32_t Backplane::zub_SetModuleWDTConfig(Handle port, std::int32_t slot, s
 std::int32_t Backplane::zub_GetModuleWDTConfig(Handle port, std::int32_t slot,
                                                std::uint32_t* enabled, std::uint32_t* timeout,
                                                std::uint32_t* state) {
-  const Module* module = Reach(port, slot);
+  const ModuleState* module = Reach(port, slot);
   if (module == nullptr || enabled == nullptr || timeout == nullptr || state == nullptr) return 0;
   *enabled = module->watchdogTimeout != 0 ? 1 : 0;
   *timeout = static_cast<std::uint32_t>(module->watchdogTimeout);
@@ -136,7 +175,7 @@ std::int32_t Backplane::zub_GetModuleWDTConfig(Handle port, std::int32_t slot,
 }
 
 std::int32_t Backplane::zub_ResetModuleWDT(Handle port, std::int32_t slot) {
-  Module* module = Reach(port, slot);
+  ModuleState* module = Reach(port, slot);
   if (module == nullptr) return 0;
   module->tripped = false;
   module->countdownStart = clock_();
@@ -144,7 +183,7 @@ std::int32_t Backplane::zub_ResetModuleWDT(Handle port, std::int32_t slot) {
 }
 
 std::int32_t Backplane::zub_RefreshModuleWDT(Handle port, std::int32_t slot) {
-  Module* module = Reach(port, slot);
+  ModuleState* module = Reach(port, slot);
   if (module == nullptr || module->tripped) return 0;
   module->countdownStart = clock_();
   return 1;
@@ -153,9 +192,9 @@ std::int32_t Backplane::zub_RefreshModuleWDT(Handle port, std::int32_t slot) {
 std::int32_t Backplane::zub_ReadModulePowerOnValueAO(Handle port, std::int32_t slot,
                                                      std::int32_t channel,
                                                      std::int32_t totalChannels, float* value) {
-  const Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  const ChannelState* c = ReachChannel(port, slot, channel, totalChannels);
   if (c == nullptr || value == nullptr ||
-      !slots_[static_cast<std::size_t>(slot)]->spec.powerOnReadable) {
+      !rack_.slots[static_cast<std::size_t>(slot)]->powerOnReadable) {
     return 0;
   }
   *value = c->powerOn;
@@ -165,7 +204,7 @@ std::int32_t Backplane::zub_ReadModulePowerOnValueAO(Handle port, std::int32_t s
 std::int32_t Backplane::zub_WriteModulePowerOnValueAO(Handle port, std::int32_t slot,
                                                       std::int32_t channel,
                                                       std::int32_t totalChannels, float value) {
-  Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  ChannelState* c = ReachChannel(port, slot, channel, totalChannels);
   if (c == nullptr || !IsOutputValue(value)) return 0;
   c->powerOn = value;
   return 1;
@@ -174,7 +213,7 @@ std::int32_t Backplane::zub_WriteModulePowerOnValueAO(Handle port, std::int32_t 
 std::int32_t Backplane::zub_ReadModuleSafeValueAO(Handle port, std::int32_t slot,
                                                   std::int32_t channel, std::int32_t totalChannels,
                                                   float* value) {
-  const Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  const ChannelState* c = ReachChannel(port, slot, channel, totalChannels);
   if (c == nullptr || value == nullptr) return 0;
   *value = c->safe;
   return 1;
@@ -183,7 +222,7 @@ std::int32_t Backplane::zub_ReadModuleSafeValueAO(Handle port, std::int32_t slot
 std::int32_t Backplane::zub_WriteModuleSafeValueAO(Handle port, std::int32_t slot,
                                                    std::int32_t channel, std::int32_t totalChannels,
                                                    float value) {
-  Channel* c = ReachChannel(port, slot, channel, totalChannels);
+  ChannelState* c = ReachChannel(port, slot, channel, totalChannels);
   if (c == nullptr || !IsOutputValue(value)) return 0;
   c->safe = value;
   return 1;

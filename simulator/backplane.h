@@ -10,8 +10,11 @@
 // Channels: 0..count-1 of a present module, called with its exact channel count as total.
 // Writes take finite values in range only. Failed calls change nothing and leave read cells
 // untouched. Every channel holds an output, a power-on and a safe value; at power-up (when the
-// Backplane is constructed) each output starts at its power-on value. A module without the
-// power-on read (QB482) refuses that read, but takes the power-on write.
+// Backplane is constructed, and at PowerUp) each output starts at its power-on value. A module
+// without the power-on read (QB482) refuses that read, but takes the power-on write.
+//
+// Memory: the rack's modules (RackState) can be taken out and put back, so that a store can keep
+// them between processes. The port and the selected slot belong to the Backplane object itself.
 //
 // Watchdog, per module: SetModuleWDTConfig(port, slot, 1, timeout, 0) with a timeout of 0..2550
 // tenths of a second stores it and restarts the countdown; 0 turns the watchdog off. Refresh
@@ -33,6 +36,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,10 +85,46 @@ constexpr bool IsValidRack(std::span<const ModuleSpec> rack) {
 }
 static_assert(IsValidRack(kDefaultRack));
 
+struct ChannelState {
+  float output = 0.0f;
+  float powerOn = 0.0f;
+  float safe = 0.0f;
+  bool operator==(const ChannelState&) const = default;
+};
+
+struct ModuleState {
+  std::string model;
+  bool powerOnReadable = true;
+  std::vector<ChannelState> channels;
+  std::int32_t watchdogTimeout = 0;  // tenths of a second; 0 is off
+  TimePoint countdownStart{};
+  bool tripped = false;
+  bool operator==(const ModuleState&) const = default;
+};
+
+// What a rack's modules hold: the memory a power cycle keeps and the state it does not.
+struct RackState {
+  std::array<std::optional<ModuleState>, kLastSlot + 1> slots;  // indexed by slot number
+  bool operator==(const RackState&) const = default;
+};
+
 class Backplane {
  public:
   // Powers the rack up; throws std::invalid_argument for a rack that fails IsValidRack.
   explicit Backplane(Clock clock, std::span<const ModuleSpec> rack = kDefaultRack);
+
+  const RackState& State() const { return rack_; }
+  // Takes modules as a store kept them, without a power-up; the port stays as it is.
+  void Restore(RackState rack) { rack_ = std::move(rack); }
+  // Outputs take their power-on values, trips clear and countdowns restart. A module that the
+  // layout puts in the same slot with the same model, channel count and power-on read keeps its
+  // memory; any other gets the layout's initial values, and slots the layout leaves out empty.
+  // Throws std::invalid_argument for a layout that fails IsValidRack.
+  void PowerUp(std::span<const ModuleSpec> layout);
+  // Every module as it left the factory (the layout's initial values), then powered up.
+  void FactoryReset(std::span<const ModuleSpec> layout);
+  // Trips every module whose countdown has run out, as the next call to it would.
+  void ApplyDueTrips();
 
   Handle uart_Open(const char* connection);
   std::int32_t uart_Close(Handle port);
@@ -114,28 +154,15 @@ class Backplane {
                                           std::int32_t totalChannels, float value);
 
  private:
-  struct Channel {
-    float output;
-    float powerOn;
-    float safe;
-  };
-  struct Module {
-    ModuleSpec spec;
-    std::vector<Channel> channels;
-    std::int32_t watchdogTimeout = 0;  // tenths of a second; 0 is off
-    TimePoint countdownStart{};
-    bool tripped = false;
-  };
-
   // The module in the slot, reached through the open port, with any due trip applied.
-  Module* Reach(Handle port, std::int32_t slot);
+  ModuleState* Reach(Handle port, std::int32_t slot);
   // Also checks the channel address against the module.
-  Channel* ReachChannel(Handle port, std::int32_t slot, std::int32_t channel,
-                        std::int32_t totalChannels);
-  void ApplyDueTrip(Module& module);
+  ChannelState* ReachChannel(Handle port, std::int32_t slot, std::int32_t channel,
+                             std::int32_t totalChannels);
+  void ApplyDueTrip(ModuleState& module);
 
   Clock clock_;
-  std::array<std::optional<Module>, kLastSlot + 1> slots_;  // indexed by slot number
+  RackState rack_;
   std::uintptr_t lastToken_ = 0;
   Handle openPort_ = nullptr;
   std::uint8_t selectedSlot_ = 0;  // 0: none

@@ -1,12 +1,19 @@
-// libzubsdk on the simulated rack: one process-wide Backplane on the monotonic clock,
-// powered up on first use, and every call serialised by one mutex.
+// libzubsdk on the machine's shared rack (SharedRack, found by FindRack on the first call).
+// Calls from this process's threads take turns on one mutex; the rack's own lock serialises
+// them with other processes. No exception leaves a call: a rack that cannot be used fails the
+// call and says why on standard error, once for each new reason.
 #include "zubsdk.h"
 
-#include <chrono>
+#include <cstdio>
+#include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 #include "backplane.h"
+#include "rack_file.h"
+#include "shared_rack.h"
 
 static_assert(std::is_same_v<ZUB_HANDLE, zubsim::Handle>);
 
@@ -14,7 +21,8 @@ namespace {
 
 struct Rack {
   std::mutex mutex;
-  zubsim::Backplane backplane{[] { return std::chrono::steady_clock::now(); }};
+  std::optional<zubsim::SharedRack> shared;
+  std::string reported;  // the last reason given on standard error
 };
 
 Rack &TheRack() {
@@ -24,95 +32,112 @@ Rack &TheRack() {
 
 // Not the place for the static: each instantiation would get a rack of its own.
 template <typename Call>
-auto OnRack(Call call) {
+auto OnRack(Call call) -> std::invoke_result_t<Call, zubsim::SharedRack &> {
   Rack &rack = TheRack();
   const std::lock_guard lock(rack.mutex);
-  return call(rack.backplane);
+  try {
+    if (!rack.shared) {
+      const zubsim::RackLocation where = zubsim::FindRack();
+      rack.shared.emplace(where.file, where.isDefault);
+    }
+    return call(*rack.shared);
+  } catch (const std::exception &e) {
+    if (rack.reported != e.what()) {
+      rack.reported = e.what();
+      std::fprintf(stderr, "libzubsdk: %s; every call fails until this is mended\n", e.what());
+    }
+    return {};
+  }
+}
+
+template <typename Call>
+auto OnBackplane(Call call) {
+  return OnRack([&](zubsim::SharedRack &rack) { return rack.Run(call); });
 }
 
 }  // namespace
 
 extern "C" {
 
-ZUB_HANDLE uart_Open(const char *connection) {
-  return OnRack([&](zubsim::Backplane &b) { return b.uart_Open(connection); });
+ZUB_HANDLE ZUBSDK_CALL uart_Open(const char *connection) {
+  return OnRack([&](zubsim::SharedRack &rack) { return rack.Open(connection); });
 }
 
-int32_t uart_Close(ZUB_HANDLE port) {
-  return OnRack([&](zubsim::Backplane &b) { return b.uart_Close(port); });
+int32_t ZUBSDK_CALL uart_Close(ZUB_HANDLE port) {
+  return OnRack([&](zubsim::SharedRack &rack) { return rack.Close(port); });
 }
 
-int32_t uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSize, char *reply,
-                        uint32_t replySize) {
-  return OnRack([&](zubsim::Backplane &b) {
+int32_t ZUBSDK_CALL uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSize,
+                                    char *reply, uint32_t replySize) {
+  return OnBackplane([&](zubsim::Backplane &b) {
     return b.uart_SendCmdExt(port, command, commandSize, reply, replySize);
   });
 }
 
-int32_t zub_ChangeSlot(uint8_t slot) {
-  return OnRack([&](zubsim::Backplane &b) { return b.zub_ChangeSlot(slot); });
+int32_t ZUBSDK_CALL zub_ChangeSlot(uint8_t slot) {
+  return OnBackplane([&](zubsim::Backplane &b) { return b.zub_ChangeSlot(slot); });
 }
 
-int32_t zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel, int32_t totalChannels,
-                    float value) {
-  return OnRack([&](zubsim::Backplane &b) {
+int32_t ZUBSDK_CALL zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                int32_t totalChannels, float value) {
+  return OnBackplane([&](zubsim::Backplane &b) {
     return b.zub_WriteAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel, int32_t totalChannels,
-                   float *value) {
-  return OnRack([&](zubsim::Backplane &b) {
+int32_t ZUBSDK_CALL zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                               int32_t totalChannels, float *value) {
+  return OnBackplane([&](zubsim::Backplane &b) {
     return b.zub_ReadAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable, int32_t timeout,
-                               int32_t mode) {
-  return OnRack([&](zubsim::Backplane &b) {
+int32_t ZUBSDK_CALL zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable,
+                                           int32_t timeout, int32_t mode) {
+  return OnBackplane([&](zubsim::Backplane &b) {
     return b.zub_SetModuleWDTConfig(port, slot, enable, timeout, mode);
   });
 }
 
-int32_t zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled, uint32_t *timeout,
-                               uint32_t *state) {
-  return OnRack([&](zubsim::Backplane &b) {
+int32_t ZUBSDK_CALL zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled,
+                                           uint32_t *timeout, uint32_t *state) {
+  return OnBackplane([&](zubsim::Backplane &b) {
     return b.zub_GetModuleWDTConfig(port, slot, enabled, timeout, state);
   });
 }
 
-int32_t zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot) {
-  return OnRack([&](zubsim::Backplane &b) { return b.zub_ResetModuleWDT(port, slot); });
+int32_t ZUBSDK_CALL zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot) {
+  return OnBackplane([&](zubsim::Backplane &b) { return b.zub_ResetModuleWDT(port, slot); });
 }
 
-int32_t zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot) {
-  return OnRack([&](zubsim::Backplane &b) { return b.zub_RefreshModuleWDT(port, slot); });
+int32_t ZUBSDK_CALL zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot) {
+  return OnBackplane([&](zubsim::Backplane &b) { return b.zub_RefreshModuleWDT(port, slot); });
 }
 
-int32_t zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                     int32_t totalChannels, float *value) {
-  return OnRack([&](zubsim::Backplane &b) {
+int32_t ZUBSDK_CALL zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                                 int32_t totalChannels, float *value) {
+  return OnBackplane([&](zubsim::Backplane &b) {
     return b.zub_ReadModulePowerOnValueAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                      int32_t totalChannels, float value) {
-  return OnRack([&](zubsim::Backplane &b) {
+int32_t ZUBSDK_CALL zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                                  int32_t totalChannels, float value) {
+  return OnBackplane([&](zubsim::Backplane &b) {
     return b.zub_WriteModulePowerOnValueAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                  int32_t totalChannels, float *value) {
-  return OnRack([&](zubsim::Backplane &b) {
+int32_t ZUBSDK_CALL zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                              int32_t totalChannels, float *value) {
+  return OnBackplane([&](zubsim::Backplane &b) {
     return b.zub_ReadModuleSafeValueAO(port, slot, channel, totalChannels, value);
   });
 }
 
-int32_t zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                   int32_t totalChannels, float value) {
-  return OnRack([&](zubsim::Backplane &b) {
+int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                               int32_t totalChannels, float value) {
+  return OnBackplane([&](zubsim::Backplane &b) {
     return b.zub_WriteModuleSafeValueAO(port, slot, channel, totalChannels, value);
   });
 }

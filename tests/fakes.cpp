@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
 
 namespace fakes {
 
@@ -16,6 +19,30 @@ std::string FloatText(float value) {
   char buffer[64];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   return {buffer, end};
+}
+
+std::string PrintedPointer(const void* pointer) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%p", pointer);
+  return buffer;
+}
+
+CapturedStream::CapturedStream()
+    : path_(std::filesystem::temp_directory_path() /
+            ("mz4_ao_test-" + std::to_string(std::random_device{}()) + ".out")),
+      stream_(std::fopen(path_.string().c_str(), "w+b")) {}
+
+CapturedStream::~CapturedStream() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
+std::string CapturedStream::Text() const {
+  std::fflush(stream_);
+  std::ostringstream bytes;
+  bytes << std::ifstream(path_, std::ios::binary).rdbuf();
+  return bytes.str();
 }
 
 std::int32_t RecordingLibrary::Result(const std::string& name) const {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@ using Log = std::vector<std::string>;
 
 std::string Narrow(std::u16string_view text);
 
+// What the recording library's uart_Open returns unless a test says otherwise.
+inline const iolib::Handle kOpenedHandle = reinterpret_cast<iolib::Handle>(0x5a5a);
+
 class RecordingLibrary final : public iolib::IoLibrary {
  public:
   explicit RecordingLibrary(Log& log) : log_(log) {}
@@ -26,7 +31,7 @@ class RecordingLibrary final : public iolib::IoLibrary {
   bool fillsCell = true;
   std::uint32_t watchdogTimeout = 0;
   std::string reply;  // bytes copied into the reply buffer, at most its size
-  iolib::Handle openedHandle = reinterpret_cast<iolib::Handle>(0x5a5a);
+  iolib::Handle openedHandle = kOpenedHandle;
 
   iolib::Handle uart_Open(const char* connection) override;
   void uart_Close(iolib::Handle port) override;
@@ -86,5 +91,25 @@ class FakeDialog final : public fw::DialogServices {
 
 // Shortest round-trip text of a float, as the log shows values.
 std::string FloatText(float value);
+
+// A pointer as this platform's C library prints "%p" (0x5a5a, 0000000000005A5A, ...).
+std::string PrintedPointer(const void* pointer);
+
+// A stand-in for standard output or error, read back whole: a binary file in the temporary
+// folder, since no in-memory FILE* is portable and text mode would hide a stray CR.
+class CapturedStream {
+ public:
+  CapturedStream();
+  CapturedStream(const CapturedStream&) = delete;
+  CapturedStream& operator=(const CapturedStream&) = delete;
+  ~CapturedStream();
+
+  std::FILE* stream() const { return stream_; }  // null if no file could be made
+  std::string Text() const;
+
+ private:
+  std::filesystem::path path_;
+  std::FILE* stream_;
+};
 
 }  // namespace fakes

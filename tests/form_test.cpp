@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -125,7 +126,14 @@ TEST(FormTest, FreshStartShowsInitialTextsListAndFocus) {
               for (QPushButton* button : FormWindow()->findChildren<QPushButton*>()) {
                 EXPECT_FALSE(button->isDefault() || button->autoDefault());
               }
-              EXPECT_FALSE(FormWindow()->windowIcon().availableSizes().isEmpty());
+              // Every size of the icon, each with a clear background (24-bit images included).
+              const QIcon icon = FormWindow()->windowIcon();
+              EXPECT_EQ(icon.availableSizes().size(), 3);
+              for (int size : {16, 32, 48}) {
+                EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+                EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().pixelColor(0, 0).alpha(), 0)
+                    << size;
+              }
               EXPECT_EQ(QCoreApplication::applicationVersion(), "1.0.0.1");
               Key(Qt::Key_Escape);
             }),

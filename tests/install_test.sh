@@ -9,10 +9,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 program="$prefix/bin/mz4_ao_poweron_safe"
-for file in "$program" "$prefix"/lib*/libzubsdk.so.1 \
+for file in "$program" "$prefix/bin/zubsim" "$prefix"/lib*/libzubsdk.so.1 \
     "$prefix/share/applications/mz4_ao_poweron_safe.desktop" \
-    "$prefix"/share/icons/hicolor/{16x16,32x32,48x48}/apps/mz4_ao_poweron_safe.png; do
+    "$prefix/share/icons/hicolor/scalable/apps/mz4_ao_poweron_safe.svg"; do
   [[ -e "$file" ]] || fail "not installed: $file"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  png="$prefix/share/icons/hicolor/${size}x${size}/apps/mz4_ao_poweron_safe.png"
+  [[ "$(identify -format '%wx%h' "$png" 2>/dev/null)" == "${size}x${size}" ]] ||
+    fail "no ${size} px icon: $png"
 done
 grep -qx "Exec=mz4_ao_poweron_safe" "$prefix/share/applications/mz4_ao_poweron_safe.desktop" ||
   fail "the desktop entry does not start the program"
@@ -22,8 +27,12 @@ resolved=$(ldd "$program" | awk '$1 == "libzubsdk.so.1" {print $3}')
 [[ -n "$resolved" && "$(realpath "$resolved")" == "$(realpath "$prefix"/lib*/libzubsdk.so.1)" ]] ||
   fail "libzubsdk resolves elsewhere: ${resolved:-nowhere}"
 
-# It starts and keeps its form open until stopped.
+# It starts and keeps its form open until stopped, on a rack of the test's own.
+export ZUBSIM_RACK="$prefix/rack.toml"
 status=0
 QT_QPA_PLATFORM=offscreen HOME="$prefix" timeout 3 "$program" >/dev/null 2>&1 || status=$?
 [[ $status -eq 124 ]] || fail "the installed program ended with $status instead of showing its form"
+
+# The rack's command comes along and finds the rack.
+"$prefix/bin/zubsim" show | grep -q '^   3  QB484 ' || fail "the installed zubsim does not show the rack"
 echo "install_test: every check passed"

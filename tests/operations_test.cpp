@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -50,25 +49,19 @@ class OperationsTest : public testing::Test {
     dialog.texts = {{IDC_SLOT, u"3"},       {IDC_TOTAL_CHANNELS, u"4"}, {IDC_CHANNEL, u"1"},
                     {IDC_AO_VALUE, u"3.5"}, {IDC_RESULT, u"earlier"},   {IDC_WDT_TIMEOUT, u""}};
   }
-  ~OperationsTest() override {
-    std::fclose(trace);
-    std::free(traceBytes);
-  }
+
+  void SetUp() override { ASSERT_NE(trace.stream(), nullptr) << "no file for the trace"; }
 
   void Run(Operation operation) { (ops.*operation)(); }
 
-  std::string Trace() {
-    std::fflush(trace);
-    return {traceBytes, traceSize};
-  }
+  std::string Trace() const { return trace.Text(); }
+  std::string HandleLine() const { return fakes::PrintedPointer(library.openedHandle) + "\r\n"; }
 
   Log log;
   fakes::RecordingLibrary library{log};
   fakes::FakeDialog dialog{log};
-  char* traceBytes = nullptr;
-  std::size_t traceSize = 0;
-  std::FILE* trace = open_memstream(&traceBytes, &traceSize);
-  ModuleOperations ops{dialog, library, trace};
+  fakes::CapturedStream trace;
+  ModuleOperations ops{dialog, library, trace.stream()};
 };
 
 std::string ErrorBox(const std::string& text) {
@@ -347,7 +340,7 @@ TEST_F(OperationsTest, ReadPowerOnValueIdentifiesTheModuleThenReads) {
             (Log{"read 1016", "zub_ChangeSlot(3)", "uart_Open(\"\")", kCommandSent, "read 1016",
                  "read 1000", "read 1001", "zub_ReadModulePowerOnValueAO(port,3,1,4,cell=0)",
                  "uart_Close(port)", "set 1003 \"Read PowerOn ValueAO: 1.2500\""}));
-  EXPECT_EQ(Trace(), "0x5a5a\r\n$00M\r\n!00QB484\r\n");
+  EXPECT_EQ(Trace(), HandleLine() + "$00M\r\n!00QB484\r\n");
 }
 
 TEST_F(OperationsTest, ModelTextAnywhereInTheReplyGivesTheNoticeAndNoRead) {
@@ -380,13 +373,13 @@ TEST_F(OperationsTest, FailedExchangeStillTracesAndReadsNothing) {
   Run(&ModuleOperations::ReadPowerOnValue);
   EXPECT_EQ(log, (Log{"read 1016", "zub_ChangeSlot(3)", "uart_Open(\"\")", kCommandSent,
                       "uart_Close(port)", ErrorBox("Read PowerOn ValueAO error")}));
-  EXPECT_EQ(Trace(), "0x5a5a\r\n$00M\r\ngarbage\r\n");
+  EXPECT_EQ(Trace(), HandleLine() + "$00M\r\ngarbage\r\n");
 }
 
 TEST_F(OperationsTest, TraceOfAReplyThatFillsTheBufferStopsAtItsEnd) {
   library.reply = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   Run(&ModuleOperations::ReadPowerOnValue);
-  EXPECT_EQ(Trace(), "0x5a5a\r\n$00M\r\nABCDEFGHIJKLMNOPQRST\r\n");
+  EXPECT_EQ(Trace(), HandleLine() + "$00M\r\nABCDEFGHIJKLMNOPQRST\r\n");
 }
 
 TEST_F(OperationsTest, SlotSelectionTakesTheLowEightBitsAndTheReadTheWholeSlot) {

@@ -1,16 +1,37 @@
 # Tests of the simulated rack and of the libzubsdk builds; include()d from tests/CMakeLists.txt.
-find_package(GTest REQUIRED)
+if(NOT TARGET GTest::gtest_main)
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 add_executable(simulator_test ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp)
 target_link_libraries(simulator_test PRIVATE backplane GTest::gtest_main)
 gtest_discover_tests(simulator_test TEST_PREFIX "simulator.")
 
+# A rack of its own in a fresh temporary folder for each process that loads libzubsdk.
+add_library(scratch_rack OBJECT ${CMAKE_CURRENT_LIST_DIR}/scratch_rack.cpp)
+
 # The same file's port and channel tests, through the C functions of the shared library.
 add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp)
 target_compile_definitions(zubsdk_exports_test PRIVATE ZUBSIM_TEST_EXPORTS)
-target_link_libraries(zubsdk_exports_test PRIVATE zubsdk GTest::gtest_main)
+target_link_libraries(zubsdk_exports_test PRIVATE zubsdk scratch_rack GTest::gtest_main)
 gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
+
+# The shared rack and its files, in one process.
+add_executable(rack_store_test ${CMAKE_CURRENT_LIST_DIR}/rack_store_test.cpp)
+target_link_libraries(rack_store_test PRIVATE rack_store GTest::gtest_main)
+gtest_discover_tests(rack_store_test TEST_PREFIX "rack.")
+
+# The shared rack between processes: a client on libzubsdk, started and killed by the test.
+if(NOT WIN32)
+  add_executable(rack_client ${CMAKE_CURRENT_LIST_DIR}/rack_client.cpp)
+  target_link_libraries(rack_client PRIVATE zubsdk)
+  add_executable(rack_process_test ${CMAKE_CURRENT_LIST_DIR}/rack_process_test.cpp)
+  target_compile_definitions(rack_process_test PRIVATE RACK_CLIENT="$<TARGET_FILE:rack_client>")
+  target_link_libraries(rack_process_test PRIVATE rack_store GTest::gtest_main)
+  add_dependencies(rack_process_test rack_client)
+  gtest_discover_tests(rack_process_test TEST_PREFIX "rack.")
+endif()
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/swap ${CMAKE_CURRENT_BINARY_DIR}/swap)
 
@@ -23,15 +44,26 @@ set(zubsdk_functions
   zub_ReadModuleSafeValueAO zub_WriteModuleSafeValueAO)
 list(SORT zubsdk_functions)
 list(JOIN zubsdk_functions " " zubsdk_functions_text)
+if(WIN32)
+  # The DLL's export name table, one name a line: undecorated names, none by ordinal only.
+  set(list_exports [=[
+    "$1" -p "$2" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p']=])
+  set(list_tool ${CMAKE_OBJDUMP})
+else()
+  set(list_exports [=[LC_ALL=C "$1" -D --defined-only --format=posix "$2" | cut -d' ' -f1]=])
+  set(list_tool ${CMAKE_NM})
+endif()
 foreach(library zubsdk zubsdk_constant)
   add_test(NAME ${library}_exports_only_the_api
-    COMMAND sh -c [=[
-      found=$(LC_ALL=C "$1" -D --defined-only --format=posix "$2" | cut -d' ' -f1 | LC_ALL=C sort)
-      test "$(echo $found)" = "$3" || { echo "exported: $(echo $found)"; exit 1; }
-    ]=] sh ${CMAKE_NM} $<TARGET_FILE:${library}> "${zubsdk_functions_text}")
+    COMMAND sh -c "
+      found=$(${list_exports} | LC_ALL=C sort)
+      test \"$(echo $found)\" = \"$3\" || { echo \"exported: $(echo $found)\"; exit 1; }
+    " sh ${list_tool} $<TARGET_FILE:${library}> "${zubsdk_functions_text}")
 endforeach()
 
-# Put first on LD_LIBRARY_PATH, the stand-in takes the simulated rack's place without a relink.
-add_test(NAME zubsdk_swap_by_library_path
-  COMMAND sh -c [=[LD_LIBRARY_PATH="$1" ldd "$2" | grep -F -q "libzubsdk.so.1 => $1/libzubsdk.so.1"]=]
-    sh $<TARGET_FILE_DIR:zubsdk_constant> $<TARGET_FILE:zubsdk_exports_test>)
+if(NOT WIN32)
+  # Put first on LD_LIBRARY_PATH, the stand-in takes the simulated rack's place without a relink.
+  add_test(NAME zubsdk_swap_by_library_path
+    COMMAND sh -c [=[LD_LIBRARY_PATH="$1" ldd "$2" | grep -F -q "libzubsdk.so.1 => $1/libzubsdk.so.1"]=]
+      sh $<TARGET_FILE_DIR:zubsdk_constant> $<TARGET_FILE:zubsdk_exports_test>)
+endif()

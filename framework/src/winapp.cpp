@@ -1,15 +1,14 @@
 #include "framework/winapp.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 
 #include "framework/resource.h"
+#include "ico_images.h"
 #include "icons.h"
 #include "qt_text.h"
 
@@ -76,18 +75,8 @@ HICON CWinApp::LoadIcon(unsigned id) const {
   if (auto it = loaded.find(id); it != loaded.end()) return it->second.get();
   for (const IconResource& resource : ProgramResources().icons) {
     if (resource.id != id) continue;
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(resource.icoFile.data()),
-                                static_cast<qsizetype>(resource.icoFile.size()));
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, "ico");
     auto tag = std::make_unique<IconTag>();
-    for (int i = 0; i < reader.imageCount(); ++i) {
-      if (!reader.jumpToImage(i)) break;
-      const QImage image = reader.read();
-      // Qt's reader leaves the transparency mask of 24-bit entries unapplied;
-      // the palette entries of the same sizes carry it.
-      if (image.isNull() || image.text(QStringLiteral("_q_icoOrigDepth")) == u"24") continue;
+    for (const QImage& image : detail::IcoImages(resource.icoFile)) {
       tag->icon.addPixmap(QPixmap::fromImage(image));
     }
     return loaded.emplace(id, std::move(tag)).first->second.get();

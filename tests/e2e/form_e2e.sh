@@ -4,10 +4,10 @@
 # Run it under xvfb-run, or with DISPLAY set to a server of its own.
 set -euo pipefail
 
-# A desktop session has a session bus; without one, the bus library would start
-# one of its own and leave its address under the program's HOME.
-if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]] && command -v dbus-run-session >/dev/null; then
-  exec dbus-run-session -- bash "$0" "$@"
+# A session bus of its own: with none, Qt's D-Bus autolaunch would write ~/.dbus into the home
+# whose emptiness this test checks.
+if [[ -z "${FORM_E2E_OWN_BUS:-}" ]]; then
+  FORM_E2E_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
 program=$1
@@ -15,6 +15,9 @@ swap_dir=$2
 screenshot=${3:-}
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# A rack of the test's own, outside the home the program must leave empty.
+mkdir "$work/rack"
+export ZUBSIM_RACK="$work/rack/rack.toml"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -205,8 +208,14 @@ click read_ao
 expect_text result "Read AO: 42.0000"
 end_with_escape
 
-# --- The other ways out: Enter in a field, and the close box of the frame ---------
+# --- The module's memory outlives the program, and the other ways out: Enter in a field,
+# --- and the close box of the frame ----------------------------------------------------
 start_program env
+click read_poweron
+expect_text result "Read PowerOn ValueAO: 2.5000"
+type_into timeout "0"
+click get_wdt
+expect_text timeout "25"
 type_into channel "2"
 xdotool key --clearmodifiers Return
 wait_ended "Enter in a field"

@@ -9,19 +9,19 @@
 
 static char port_token;
 
-ZUB_HANDLE uart_Open(const char *connection) {
+ZUB_HANDLE ZUBSDK_CALL uart_Open(const char *connection) {
   (void)connection;
   return &port_token;
 }
 
-int32_t uart_Close(ZUB_HANDLE port) {
+int32_t ZUBSDK_CALL uart_Close(ZUB_HANDLE port) {
   (void)port;
   return 1;
 }
 
 /* Answers any command as a module named K42, cut at replySize like a real reply. */
-int32_t uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSize, char *reply,
-                        uint32_t replySize) {
+int32_t ZUBSDK_CALL uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSize,
+                                    char *reply, uint32_t replySize) {
   static const char answer[] = "!00K42";
   uint32_t i;
   (void)port;
@@ -33,7 +33,7 @@ int32_t uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSi
   return 1;
 }
 
-int32_t zub_ChangeSlot(uint8_t slot) {
+int32_t ZUBSDK_CALL zub_ChangeSlot(uint8_t slot) {
   (void)slot;
   return 1;
 }
@@ -45,8 +45,8 @@ static int32_t report(float *value) {
   return 1;
 }
 
-int32_t zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel, int32_t totalChannels,
-                    float value) {
+int32_t ZUBSDK_CALL zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                int32_t totalChannels, float value) {
   (void)port;
   (void)slot;
   (void)channel;
@@ -55,8 +55,8 @@ int32_t zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel, int32_t tota
   return 1;
 }
 
-int32_t zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel, int32_t totalChannels,
-                   float *value) {
+int32_t ZUBSDK_CALL zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                               int32_t totalChannels, float *value) {
   (void)port;
   (void)slot;
   (void)channel;
@@ -64,8 +64,8 @@ int32_t zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel, int32_t total
   return report(value);
 }
 
-int32_t zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable, int32_t timeout,
-                               int32_t mode) {
+int32_t ZUBSDK_CALL zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable,
+                                           int32_t timeout, int32_t mode) {
   (void)port;
   (void)slot;
   (void)enable;
@@ -75,8 +75,8 @@ int32_t zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable, in
 }
 
 /* On, 4.2 s, running normally. */
-int32_t zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled, uint32_t *timeout,
-                               uint32_t *state) {
+int32_t ZUBSDK_CALL zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled,
+                                           uint32_t *timeout, uint32_t *state) {
   (void)port;
   (void)slot;
   if (enabled != NULL) {
@@ -91,20 +91,20 @@ int32_t zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled,
   return 1;
 }
 
-int32_t zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot) {
+int32_t ZUBSDK_CALL zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot) {
   (void)port;
   (void)slot;
   return 1;
 }
 
-int32_t zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot) {
+int32_t ZUBSDK_CALL zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot) {
   (void)port;
   (void)slot;
   return 1;
 }
 
-int32_t zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                     int32_t totalChannels, float *value) {
+int32_t ZUBSDK_CALL zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                                 int32_t totalChannels, float *value) {
   (void)port;
   (void)slot;
   (void)channel;
@@ -112,8 +112,8 @@ int32_t zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t chan
   return report(value);
 }
 
-int32_t zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                      int32_t totalChannels, float value) {
+int32_t ZUBSDK_CALL zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                                  int32_t totalChannels, float value) {
   (void)port;
   (void)slot;
   (void)channel;
@@ -122,8 +122,8 @@ int32_t zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t cha
   return 1;
 }
 
-int32_t zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                  int32_t totalChannels, float *value) {
+int32_t ZUBSDK_CALL zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                              int32_t totalChannels, float *value) {
   (void)port;
   (void)slot;
   (void)channel;
@@ -133,8 +133,8 @@ int32_t zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel
 
 /* Left out, the build is a library that lacks one function, which the program must refuse. */
 #ifndef ZUBSDK_LEAVE_OUT_SAFE_WRITE
-int32_t zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                   int32_t totalChannels, float value) {
+int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
+                                               int32_t totalChannels, float value) {
   (void)port;
   (void)slot;
   (void)channel;

@@ -1,0 +1,18 @@
+// The companion program's whole run, apart from main so tests can give it a
+// recording library and streams of their own.
+#pragma once
+
+#include <cstdio>
+
+#include "io_library.h"
+
+namespace companion {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitRunFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Makes no library call at all when the command line is malformed.
+int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::FILE* err);
+
+}  // namespace companion

@@ -1,0 +1,8 @@
+// mz4ao: the form's eleven operations from a shell.
+#include "companion.h"
+#include "io_library_c.h"
+
+int main(int argc, char* argv[]) {
+  iolib::IoLibraryC library;
+  return companion::Run(argc, argv, library, stdout, stderr);
+}

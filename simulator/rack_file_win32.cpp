@@ -1,0 +1,186 @@
+// The shared rack's files on Windows: LockFileEx, and MoveFileExW that replaces a file in one
+// step. The boot is told by its time: now less the milliseconds since the machine started.
+#include <windows.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cwchar>
+#include <utility>
+
+#include "rack_file.h"
+
+namespace zubsim {
+
+namespace {
+
+constexpr const wchar_t* kProgramFolder = L"mz4_ao_poweron_safe";
+// Two readings of the boot time in one boot differ by clock corrections only.
+constexpr long long kBootTolerance = 60;  // seconds
+
+std::string Describe(const std::filesystem::path& file, std::string_view what, DWORD error) {
+  char text[512] = "";
+  ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   text, sizeof text, nullptr);
+  std::string message = text;
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return file.string() + ": " + std::string(what) + ": " + message;
+}
+
+const wchar_t* NonEmptyEnv(const wchar_t* name) {
+  const wchar_t* value = ::_wgetenv(name);
+  return value != nullptr && *value != L'\0' ? value : nullptr;
+}
+
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(other.release()) {}
+  OwnedHandle& operator=(OwnedHandle&&) = delete;
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+OwnedHandle OpenLockFile(const std::filesystem::path& file) {
+  OwnedHandle handle(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (handle.get() == INVALID_HANDLE_VALUE) {
+    throw RackError(Describe(file, "cannot open the lock file", ::GetLastError()));
+  }
+  return handle;
+}
+
+bool Lock(HANDLE handle, DWORD flags) {
+  OVERLAPPED at{};
+  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &at) != 0;
+}
+
+std::optional<long long> BootSeconds(std::string_view id) {
+  long long seconds = 0;
+  const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), seconds);
+  if (error != std::errc{} || end != id.data() + id.size()) return std::nullopt;
+  return seconds;
+}
+
+}  // namespace
+
+RackLocation FindRack() {
+  if (const wchar_t* named = NonEmptyEnv(L"ZUBSIM_RACK")) return {named, false};
+  const wchar_t* local = NonEmptyEnv(L"LOCALAPPDATA");
+  if (local == nullptr) {
+    throw RackError("neither ZUBSIM_RACK nor LOCALAPPDATA is set: no place for the rack");
+  }
+  return {std::filesystem::path(local) / kProgramFolder / L"rack.toml", true};
+}
+
+std::string BootId() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const unsigned long long hundredNs =
+      (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  const unsigned long long upMs = ::GetTickCount64();
+  return std::to_string((hundredNs / 10000 - upMs) / 1000);  // seconds since 1601
+}
+
+bool IsSameBoot(std::string_view recorded, std::string_view current) {
+  const std::optional<long long> a = BootSeconds(recorded), b = BootSeconds(current);
+  if (!a || !b) return recorded == current;
+  return std::llabs(*a - *b) <= kBootTolerance;
+}
+
+TimePoint MonotonicNow() {
+  // The performance counter runs from the boot and is one for every process.
+  LARGE_INTEGER count{}, frequency{};
+  ::QueryPerformanceCounter(&count);
+  ::QueryPerformanceFrequency(&frequency);
+  const long long seconds = count.QuadPart / frequency.QuadPart;
+  const long long rest = count.QuadPart % frequency.QuadPart;
+  return TimePoint(std::chrono::seconds(seconds) +
+                   std::chrono::nanoseconds(rest * 1000000000LL / frequency.QuadPart));
+}
+
+FileLock FileLock::Wait(const std::filesystem::path& file) {
+  OwnedHandle handle = OpenLockFile(file);
+  if (!Lock(handle.get(), 0)) throw RackError(Describe(file, "cannot lock", ::GetLastError()));
+  return FileLock(reinterpret_cast<std::intptr_t>(handle.release()));
+}
+
+std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
+  OwnedHandle handle = OpenLockFile(file);
+  if (Lock(handle.get(), LOCKFILE_FAIL_IMMEDIATELY)) {
+    return FileLock(reinterpret_cast<std::intptr_t>(handle.release()));
+  }
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return std::nullopt;
+  throw RackError(Describe(file, "cannot lock", error));
+}
+
+void FileLock::Release() noexcept {
+  if (handle_ == -1) return;
+  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  OVERLAPPED at{};
+  ::UnlockFileEx(handle, 0, 1, 0, &at);
+  ::CloseHandle(handle);
+  handle_ = -1;
+}
+
+std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) {
+  OwnedHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (handle.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    throw RackError(Describe(file, "cannot open", error));
+  }
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(handle.get(), buffer, sizeof buffer, &n, nullptr)) {
+      throw RackError(Describe(file, "cannot read", ::GetLastError()));
+    }
+    if (n == 0) return content;
+    content.append(buffer, n);
+  }
+}
+
+void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
+                    std::string_view content) {
+  // A temp file left by a process that died here is stale: whoever holds the rack's lock owns it.
+  if (!::DeleteFileW(temp.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    throw RackError(Describe(temp, "cannot remove", ::GetLastError()));
+  }
+  {
+    OwnedHandle handle(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle.get() == INVALID_HANDLE_VALUE) {
+      throw RackError(Describe(temp, "cannot create", ::GetLastError()));
+    }
+    while (!content.empty()) {
+      DWORD n = 0;
+      if (!::WriteFile(handle.get(), content.data(), static_cast<DWORD>(content.size()), &n,
+                       nullptr)) {
+        throw RackError(Describe(temp, "cannot write", ::GetLastError()));
+      }
+      content.remove_prefix(n);
+    }
+  }
+  // As on Linux, no flush to the disk: the rack outlives any process killed at any instant.
+  if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    throw RackError(Describe(target, "cannot replace", ::GetLastError()));
+  }
+}
+
+}  // namespace zubsim

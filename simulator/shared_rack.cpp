@@ -1,0 +1,124 @@
+#include "shared_rack.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "layout_file.h"
+
+namespace zubsim {
+
+namespace {
+
+constexpr std::string_view kBuiltInLayout = "built-in";
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, std::string_view suffix) {
+  std::filesystem::path named = file;
+  named += suffix;
+  return named;
+}
+
+// FNV-1a: tells one layout text from another; nothing depends on it beyond that.
+std::string Digest(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3u;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string("fnv1a64:") + hex;
+}
+
+}  // namespace
+
+SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot)
+    : file_(std::move(file)),
+      lockFile_(WithSuffix(file_, ".lock")),
+      portFile_(WithSuffix(file_, ".port")),
+      tempFile_(WithSuffix(file_, ".tmp")),
+      layoutFile_(file_.parent_path() / "layout.toml"),
+      createFolder_(createFolder),
+      boot_(std::move(boot)),
+      backplane_(std::move(clock)) {}
+
+void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power power) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file_, error)) {
+    throw RackError(file_.string() + ": is a folder; the rack needs a file name");
+  }
+  if (createFolder_) std::filesystem::create_directories(file_.parent_path(), error);
+  const FileLock lock = FileLock::Wait(lockFile_);
+
+  const std::optional<std::string> layoutText = ReadFileIfPresent(layoutFile_);
+  const std::string digest = layoutText ? Digest(*layoutText) : std::string(kBuiltInLayout);
+  std::optional<Layout> layout;
+  auto modules = [&]() -> std::span<const ModuleSpec> {
+    if (!layoutText) return kDefaultRack;
+    if (!layout) layout = ParseLayout(*layoutText, layoutFile_);
+    return layout->Modules();
+  };
+
+  // Reset never reads the old file: it is how a broken one is replaced.
+  const std::optional<std::string> text =
+      power == Power::Factory ? std::nullopt : ReadFileIfPresent(file_);
+  StoredRack stored;
+  if (!text) {
+    backplane_.FactoryReset(modules());
+  } else {
+    if (text != lastText_) {
+      lastStored_ = ReadState(*text, file_);
+      lastText_ = *text;
+    }
+    stored = lastStored_;
+    backplane_.Restore(stored.rack);
+    if (power == Power::Cycle || !IsSameBoot(stored.boot, boot_) || stored.layoutDigest != digest) {
+      backplane_.PowerUp(modules());
+    }
+  }
+  stored.boot = boot_;
+  stored.layoutDigest = digest;
+
+  call(backplane_);
+
+  stored.rack = backplane_.State();
+  if (text && text == lastText_ && stored == lastStored_) return;
+  std::string next = WriteState(stored);
+  ReplaceContent(file_, tempFile_, next);
+  lastText_ = std::move(next);
+  lastStored_ = std::move(stored);
+}
+
+Handle SharedRack::Open(const char* connection) {
+  return Run([&](Backplane& b) -> Handle {
+    if (port_) return nullptr;
+    std::optional<FileLock> lock = FileLock::Try(portFile_);
+    if (!lock) return nullptr;
+    Handle port = b.uart_Open(connection);
+    if (port != nullptr) port_ = std::move(lock);
+    return port;
+  });
+}
+
+std::int32_t SharedRack::Close(Handle port) {
+  // The port comes free even when the rack has failed meanwhile.
+  const std::int32_t closed = backplane_.uart_Close(port);
+  if (closed != 0) port_.reset();
+  Transact([](Backplane&) {}, Power::AsDue);
+  return closed;
+}
+
+void SharedRack::PowerCycle() {
+  Transact([](Backplane&) {}, Power::Cycle);
+}
+
+void SharedRack::FactoryReset() {
+  Transact([](Backplane&) {}, Power::Factory);
+}
+
+RackState SharedRack::Look() {
+  return Run([](Backplane& b) {
+    b.ApplyDueTrips();
+    return b.State();
+  });
+}
+
+bool SharedRack::PortHeld() { return port_.has_value() || !FileLock::Try(portFile_).has_value(); }
+
+}  // namespace zubsim

@@ -1,0 +1,162 @@
+#include "state_file.h"
+
+#include <toml++/toml.h>
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+
+#include "rack_file.h"
+
+namespace zubsim {
+
+namespace {
+
+constexpr std::string_view kHeader =
+    "# The simulated rack's modules, kept by libzubsdk between processes and power cycles.\n"
+    "# Not to be edited: see it with `zubsim show`; modules go in the layout file.\n";
+
+class Faults {
+ public:
+  explicit Faults(const std::filesystem::path& file) : file_(file.string()) {}
+
+  [[noreturn]] void At(const toml::node& node, const std::string& fault) const {
+    throw RackError(file_ + ":" + std::to_string(node.source().begin.line) +
+                    ": not a rack state file: " + fault);
+  }
+
+ private:
+  std::string file_;
+};
+
+const toml::node& Field(const toml::table& table, std::string_view key, const Faults& faults) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) faults.At(table, "no " + std::string(key));
+  return *node;
+}
+
+template <typename T>
+T Exact(const toml::table& table, std::string_view key, const Faults& faults) {
+  const toml::node& node = Field(table, key, faults);
+  const std::optional<T> value = node.value_exact<T>();
+  if (!value) faults.At(node, std::string(key) + " has the wrong type");
+  return *value;
+}
+
+std::int64_t Integer(const toml::table& table, std::string_view key, std::int64_t low,
+                     std::int64_t high, const Faults& faults) {
+  const auto value = Exact<std::int64_t>(table, key, faults);
+  if (value < low || value > high) faults.At(*table.get(key), std::string(key) + " out of range");
+  return value;
+}
+
+std::vector<float> Values(const toml::table& table, std::string_view key, const Faults& faults) {
+  const toml::array* array = Field(table, key, faults).as_array();
+  if (array == nullptr || array->empty()) faults.At(table, std::string(key) + " is no list");
+  std::vector<float> values;
+  for (const toml::node& node : *array) {
+    const std::optional<double> value = node.value_exact<double>();
+    if (!value || !(*value >= kMinOutput && *value <= kMaxOutput)) {
+      faults.At(node, std::string(key) + " holds a value out of range");
+    }
+    values.push_back(static_cast<float>(*value));
+  }
+  return values;
+}
+
+ModuleState ReadModule(const toml::table& table, const Faults& faults) {
+  ModuleState module;
+  module.model = Exact<std::string>(table, "model", faults);
+  if (module.model.empty()) faults.At(table, "a module without a model");
+  module.powerOnReadable = Exact<bool>(table, "power_on_read", faults);
+  module.watchdogTimeout =
+      static_cast<std::int32_t>(Integer(table, "watchdog_timeout", 0, kMaxWatchdogTimeout, faults));
+  module.countdownStart =
+      TimePoint(std::chrono::nanoseconds(Exact<std::int64_t>(table, "countdown_start_ns", faults)));
+  module.tripped = Exact<bool>(table, "tripped", faults);
+  const std::vector<float> output = Values(table, "output", faults);
+  const std::vector<float> powerOn = Values(table, "power_on", faults);
+  const std::vector<float> safe = Values(table, "safe", faults);
+  if (powerOn.size() != output.size() || safe.size() != output.size()) {
+    faults.At(table, "a module whose channels differ in number");
+  }
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    module.channels.push_back({output[i], powerOn[i], safe[i]});
+  }
+  return module;
+}
+
+}  // namespace
+
+std::string WriteState(const StoredRack& stored) {
+  toml::array modules;
+  for (std::size_t slot = 0; slot < stored.rack.slots.size(); ++slot) {
+    const std::optional<ModuleState>& module = stored.rack.slots[slot];
+    if (!module) continue;
+    toml::array output, powerOn, safe;
+    for (const ChannelState& c : module->channels) {
+      // A float widens to double exactly, and TOML keeps a double to the last bit.
+      output.push_back(static_cast<double>(c.output));
+      powerOn.push_back(static_cast<double>(c.powerOn));
+      safe.push_back(static_cast<double>(c.safe));
+    }
+    modules.push_back(toml::table{
+        {"slot", static_cast<std::int64_t>(slot)},
+        {"model", module->model},
+        {"power_on_read", module->powerOnReadable},
+        {"watchdog_timeout", static_cast<std::int64_t>(module->watchdogTimeout)},
+        {"countdown_start_ns",
+         static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       module->countdownStart.time_since_epoch())
+                                       .count())},
+        {"tripped", module->tripped},
+        {"output", std::move(output)},
+        {"power_on", std::move(powerOn)},
+        {"safe", std::move(safe)},
+    });
+  }
+  const toml::table root{
+      {"version", kStateVersion},
+      {"boot", stored.boot},
+      {"layout", stored.layoutDigest},
+      {"module", std::move(modules)},
+  };
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << kHeader << root << '\n';
+  return std::move(out).str();
+}
+
+StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
+  const Faults faults(file);
+  toml::table root;
+  try {
+    root = toml::parse(text, file.string());
+  } catch (const toml::parse_error& e) {
+    throw RackError(file.string() + ":" + std::to_string(e.source().begin.line) +
+                    ": not a rack state file: " + std::string(e.description()));
+  }
+  const std::int64_t version = Exact<std::int64_t>(root, "version", faults);
+  if (version > kStateVersion) {
+    throw RackError(file.string() + ": written by a newer version of the simulated rack (" +
+                    std::to_string(version) + "; this one reads " + std::to_string(kStateVersion) +
+                    ")");
+  }
+  if (version != kStateVersion) faults.At(*root.get("version"), "unknown version");
+  StoredRack stored;
+  stored.boot = Exact<std::string>(root, "boot", faults);
+  stored.layoutDigest = Exact<std::string>(root, "layout", faults);
+  const toml::array* modules = Field(root, "module", faults).as_array();
+  if (modules == nullptr) faults.At(root, "module is no list");
+  for (const toml::node& node : *modules) {
+    const toml::table* table = node.as_table();
+    if (table == nullptr) faults.At(node, "a module that is no table");
+    const auto slot =
+        static_cast<std::size_t>(Integer(*table, "slot", kFirstSlot, kLastSlot, faults));
+    if (stored.rack.slots[slot]) faults.At(*table, "two modules in one slot");
+    stored.rack.slots[slot] = ReadModule(*table, faults);
+  }
+  return stored;
+}
+
+}  // namespace zubsim

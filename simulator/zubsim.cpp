@@ -1,0 +1,143 @@
+// zubsim: looks at and handles the simulated rack that libzubsdk shares between programs.
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rack_file.h"
+#include "shared_rack.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: zubsim show | power-cycle | reset [--yes] | --help\n"
+    "Looks at and handles the simulated rack that libzubsdk shares between programs.\n"
+    "\n"
+    "  show           print every module with its outputs, power-on and safe values\n"
+    "                 and its watchdog\n"
+    "  power-cycle    switch the rack off and on: outputs take their power-on values\n"
+    "                 and watchdog trips clear; module memory stays\n"
+    "  reset          put every module back as it left the factory, after asking\n"
+    "    --yes        without asking\n"
+    "  --help         print this help\n"
+    "\n"
+    "The rack is the file ZUBSIM_RACK names, else rack.toml in\n"
+    "$XDG_STATE_HOME/mz4_ao_poweron_safe (~/.local/state when XDG_STATE_HOME is unset);\n"
+    "its layout is layout.toml beside it.\n"
+    "\n"
+    "Exit status: 0 done, 1 the rack could not be used or reset was declined, 2 wrong usage.\n";
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+// Fixed, with a decimal point whatever the locale.
+std::string Fixed(double value, int digits) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
+  return {text, end.ptr};
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+std::string Watchdog(const zubsim::ModuleState& module, zubsim::TimePoint now) {
+  if (module.tripped) {
+    return module.watchdogTimeout == 0 ? "off, tripped"
+                                       : Fixed(module.watchdogTimeout / 10.0, 1) + " s, tripped";
+  }
+  if (module.watchdogTimeout == 0) return "off";
+  const auto left =
+      std::chrono::milliseconds(module.watchdogTimeout * 100) -
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - module.countdownStart);
+  return Fixed(module.watchdogTimeout / 10.0, 1) + " s, running, " +
+         Fixed(static_cast<double>(left.count()) / 1000.0, 1) + " s left";
+}
+
+int Show(zubsim::SharedRack& rack) {
+  const zubsim::RackState state = rack.Look();
+  const zubsim::TimePoint now = zubsim::MonotonicNow();
+  std::error_code error;
+  std::cout << "Rack:   " << rack.File().string() << '\n'
+            << "Layout: " << rack.LayoutFile().string()
+            << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)")
+            << '\n'
+            << "Port:   " << (rack.PortHeld() ? "open" : "free") << "\n\n";
+
+  std::cout << "Slot  Model             Channels  Power-on read  Watchdog\n";
+  for (std::size_t slot = 0; slot < state.slots.size(); ++slot) {
+    const auto& module = state.slots[slot];
+    if (!module) continue;
+    std::string model = module->model;
+    model.resize(16, ' ');
+    std::cout << Padded(std::to_string(slot), 4) << "  " << model << "  "
+              << Padded(std::to_string(module->channels.size()), 8) << "  "
+              << (module->powerOnReadable ? "yes          " : "no           ") << "  "
+              << Watchdog(*module, now) << '\n';
+  }
+  std::cout << "\nSlot  Channel    Output  Power-on      Safe\n";
+  for (std::size_t slot = 0; slot < state.slots.size(); ++slot) {
+    const auto& module = state.slots[slot];
+    if (!module) continue;
+    for (std::size_t ch = 0; ch < module->channels.size(); ++ch) {
+      const zubsim::ChannelState& c = module->channels[ch];
+      std::cout << Padded(std::to_string(slot), 4) << "  " << Padded(std::to_string(ch), 7) << "  "
+                << Padded(Fixed(c.output, 4), 8) << "  " << Padded(Fixed(c.powerOn, 4), 8) << "  "
+                << Padded(Fixed(c.safe, 4), 8) << '\n';
+    }
+  }
+  return kDone;
+}
+
+bool Confirmed(const zubsim::SharedRack& rack) {
+  std::cout << "Reset every module of " << rack.File().string() << " to its factory state? [y/N] "
+            << std::flush;
+  std::string answer;
+  std::getline(std::cin, answer);
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return kDone;
+  }
+  const bool show = args.size() == 1 && args[0] == "show";
+  const bool cycle = args.size() == 1 && args[0] == "power-cycle";
+  const bool reset = (args.size() == 1 || (args.size() == 2 && args[1] == "--yes")) &&
+                     !args.empty() && args[0] == "reset";
+  if (!show && !cycle && !reset) {
+    std::cerr << "zubsim: " << (args.empty() ? "a command is needed" : "unknown usage") << '\n'
+              << kUsage;
+    return kUsageError;
+  }
+  try {
+    const zubsim::RackLocation where = zubsim::FindRack();
+    zubsim::SharedRack rack(where.file, where.isDefault);
+    if (show) return Show(rack);
+    if (cycle) {
+      rack.PowerCycle();
+      std::cout << "Power cycled: outputs are at their power-on values, watchdog trips cleared.\n";
+      return kDone;
+    }
+    if (args.size() == 1 && !Confirmed(rack)) {
+      std::cout << "Nothing reset.\n";
+      return kFailed;
+    }
+    rack.FactoryReset();
+    std::cout << "Every module is as it left the factory.\n";
+    return kDone;
+  } catch (const std::exception& e) {
+    std::cerr << "zubsim: " << e.what() << '\n';
+    return kFailed;
+  }
+}

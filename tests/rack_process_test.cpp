@@ -1,0 +1,317 @@
+// The shared rack between real processes: rack_client runs on libzubsdk, started, fed and
+// killed by the test. POSIX: fork, exec, pipes and signals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "churn.h"
+#include "rack_file.h"
+#include "state_file.h"
+
+extern char** environ;
+
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;  // nullopt: unset
+
+std::string Slurp(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// One rack_client, with its standard streams on pipes.
+class Client {
+ public:
+  Client(const std::vector<std::string>& steps, const Env& env, bool asNobody = false) {
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
+    std::vector<std::string> args{RACK_CLIENT};
+    args.insert(args.end(), steps.begin(), steps.end());
+    std::vector<std::string> vars;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string var = *e;
+      if (!env.contains(var.substr(0, var.find('=')))) vars.push_back(var);
+    }
+    for (const auto& [name, value] : env) {
+      if (value) vars.push_back(name + "=" + *value);
+    }
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& v : vars) envp.push_back(v.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+      // Root writes into read-only folders: the nobody account does not.
+      if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        ::_exit(126);
+      }
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    in_ = in[1];
+    out_ = ::fdopen(out[0], "r");
+    err_ = err[0];
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  ~Client() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (in_ >= 0) ::close(in_);
+    std::fclose(out_);
+    ::close(err_);
+  }
+
+  // The next line of its standard output, without the line end; empty at the end.
+  std::string Line() {
+    char line[256];
+    if (std::fgets(line, sizeof line, out_) == nullptr) return "";
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+  void EndInput() {
+    ::close(in_);
+    in_ = -1;
+  }
+  void Kill() { ::kill(pid_, SIGKILL); }
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  std::string Errors() { return Slurp(err_); }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  FILE* out_ = nullptr;
+  int err_ = -1;
+};
+
+// Every line a client prints, to its end.
+std::vector<std::string> RunClient(const std::vector<std::string>& steps, const Env& env,
+                                   std::string* errors = nullptr, bool asNobody = false) {
+  Client client(steps, env, asNobody);
+  client.EndInput();
+  std::vector<std::string> lines;
+  for (std::string line; !(line = client.Line()).empty();) lines.push_back(line);
+  if (errors != nullptr) *errors = client.Errors();
+  client.Wait();
+  return lines;
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  ProcessTest() {
+    char name[] = "/tmp/zubsim-process-XXXXXX";
+    folder_ = ::mkdtemp(name);
+    file_ = folder_ / "rack.toml";
+    env_ = {{"ZUBSIM_RACK", file_.string()}};
+  }
+  ~ProcessTest() override {
+    ::chmod(folder_.c_str(), 0700);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::filesystem::path folder_, file_;
+  Env env_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(ProcessTest, AValueOneProcessWritesTheNextReads) {
+  EXPECT_EQ(
+      RunClient({"open", "poweron", "3", "1", "4", "2.5", "write", "3", "1", "4", "7.25", "close"},
+                env_),
+      (Lines{"ok", "ok", "ok", "ok"}));
+  EXPECT_EQ(RunClient({"open", "readpoweron", "3", "1", "4", "read", "3", "1", "4", "close"}, env_),
+            (Lines{"ok", "2.500000", "7.250000", "ok"}));
+}
+
+// Held by one process, the port fails uart_Open in another until the holder closes it or dies.
+TEST_F(ProcessTest, PortHeldByOneProcessIsRefusedToAnotherUntilTheHolderEnds) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "holder killed" : "holder closes");
+    Client holder({"open", "hold", "close"}, env_);
+    ASSERT_EQ(holder.Line(), "ok");
+    ASSERT_EQ(holder.Line(), "held");
+    EXPECT_EQ(RunClient({"open"}, env_), (Lines{"fail"}));
+    if (killed) {
+      holder.Kill();
+    } else {
+      holder.EndInput();
+      EXPECT_EQ(holder.Line(), "ok");
+    }
+    holder.Wait();
+    EXPECT_EQ(RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env_),
+              (Lines{"ok", "ok", "ok"}));
+  }
+}
+
+// Writers killed at random instants leave the old state or the new one, never a torn one, and
+// never a port that stays taken.
+TEST_F(ProcessTest, WritersKilledAtRandomInstantsLeaveAConsistentRack) {
+  constexpr int kKills = 300;
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> delayMicroseconds(0, 1500);
+  std::array<float, 4> cells{};  // slot 3's power-on values after the last reported write
+  long next = 0;
+  int committedUnreported = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    Client writer({"open", "churn", std::to_string(next)}, env_);
+    ASSERT_EQ(writer.Line(), "ok") << "the port was not free";
+    // From its first write on, the writer spends its time in calls: the kill lands in one.
+    auto take = [&](const std::string& line) {
+      ASSERT_EQ(line, std::to_string(next));
+      cells[static_cast<std::size_t>(next % 4)] = zubsim_test::Churned(next);
+      ++next;
+    };
+    take(writer.Line());
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    writer.Kill();
+    for (std::string line; !(line = writer.Line()).empty();) take(line);
+    writer.Wait();
+
+    const std::optional<std::string> text = zubsim::ReadFileIfPresent(file_);
+    ASSERT_TRUE(text);
+    zubsim::StoredRack stored;
+    ASSERT_NO_THROW(stored = zubsim::ReadState(*text, file_)) << *text;
+    ASSERT_TRUE(stored.rack.slots[3]);
+    std::array<float, 4> found{};
+    for (std::size_t ch = 0; ch < 4; ++ch) found[ch] = stored.rack.slots[3]->channels[ch].powerOn;
+    std::array<float, 4> withNext = cells;
+    withNext[static_cast<std::size_t>(next % 4)] = zubsim_test::Churned(next);
+    if (found == withNext && found != cells) {
+      // Killed between the write and its report.
+      cells = withNext;
+      ++next;
+      ++committedUnreported;
+    }
+    ASSERT_EQ(found, cells) << "neither the last reported state nor the one after it";
+  }
+  std::cout << kKills << " kills, " << next << " writes in all, " << committedUnreported
+            << " killed between a write and its report\n";
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "rack.toml" || name == "rack.toml.lock" || name == "rack.toml.port" ||
+                name == "rack.toml.tmp")
+        << name;
+  }
+}
+
+struct PlaceCase {
+  const char* name;
+  std::function<void(const std::filesystem::path& folder, Env& env)> arrange;
+  bool works;
+  const char* where;  // the rack file when it works; part of the message when it does not
+  bool asNobody = false;
+};
+
+// Through the environment: where the rack goes, and what a rack that cannot be used does.
+TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
+  const PlaceCase cases[] = {
+      {"ZUBSIM_RACK first",
+       [](auto& f, Env& e) {
+         e = {{"ZUBSIM_RACK", (f / "named.toml").string()}, {"XDG_STATE_HOME", f.string()}};
+       },
+       true, "named.toml"},
+      {"XDG_STATE_HOME",
+       [](auto& f, Env& e) {
+         e = {{"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", (f / "state").string()}};
+       },
+       true, "state/mz4_ao_poweron_safe/rack.toml"},
+      {"HOME when XDG_STATE_HOME is unset",
+       [](auto& f, Env& e) {
+         e = {{"ZUBSIM_RACK", ""}, {"XDG_STATE_HOME", std::nullopt}, {"HOME", f.string()}};
+       },
+       true, ".local/state/mz4_ao_poweron_safe/rack.toml"},
+      {"folder that does not exist",
+       [](auto& f, Env& e) {
+         e = {{"ZUBSIM_RACK", (f / "none" / "rack.toml").string()}};
+       },
+       false, "cannot open the lock file"},
+      {"a folder as the file",
+       [](auto& f, Env& e) {
+         e = {{"ZUBSIM_RACK", f.string()}};
+       },
+       false, "is a folder"},
+      {"read-only folder",
+       [](auto& f, Env& e) {
+         ::chmod(f.c_str(), 0555);
+         e = {{"ZUBSIM_RACK", (f / "rack.toml").string()}};
+       },
+       false, "Permission denied", true},
+      {"corrupt state",
+       [](auto& f, Env& e) {
+         std::ofstream(f / "rack.toml") << "version = 1\n[[module]\n";
+         e = {{"ZUBSIM_RACK", (f / "rack.toml").string()}};
+       },
+       false, "rack.toml:2: not a rack state file"},
+      {"bad layout",
+       [](auto& f, Env& e) {
+         std::ofstream(f / "layout.toml") << "[[module]]\nslot = 9\n";
+         e = {{"ZUBSIM_RACK", (f / "rack.toml").string()}};
+       },
+       false, "layout.toml:2: slot must be a whole number from 1 to 7"},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    char name[] = "/tmp/zubsim-place-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(name);
+    if (c.asNobody) ::chmod(folder.c_str(), 0755);
+    Env env;
+    c.arrange(folder, env);
+    std::string errors;
+    const Lines lines = RunClient({"open", "read", "3", "1", "4", "close", "open", "close"}, env,
+                                  &errors, c.asNobody);
+    if (c.works) {
+      EXPECT_EQ(lines, (Lines{"ok", "0.000000", "ok", "ok", "ok"}));
+      EXPECT_EQ(errors, "");
+      EXPECT_TRUE(std::filesystem::is_regular_file(folder / c.where));
+    } else {
+      EXPECT_EQ(lines, (Lines{"fail", "fail", "fail", "fail", "fail"}));
+      EXPECT_NE(errors.find(c.where), std::string::npos) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "said once:\n" << errors;
+    }
+    ::chmod(folder.c_str(), 0700);
+    std::filesystem::remove_all(folder);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// The shared rack in one process: SharedRack objects on one file behave as the processes that
+// would hold them, on a clock and a boot the test sets.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "rack_file.h"
+#include "shared_rack.h"
+#include "state_file.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using zubsim::Backplane;
+using zubsim::Handle;
+using zubsim::RackError;
+using zubsim::SharedRack;
+
+std::string Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Put(const std::filesystem::path& file, std::string_view text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// A folder of its own for each test, and a clock all of its racks share.
+std::filesystem::path FreshFolder() {
+  std::random_device random;
+  std::filesystem::path folder;
+  do {
+    folder = std::filesystem::temp_directory_path() / ("zubsim-store-" + std::to_string(random()));
+  } while (!std::filesystem::create_directory(folder));
+  return folder;
+}
+
+class SharedRackTest : public ::testing::Test {
+ protected:
+  ~SharedRackTest() override { std::filesystem::remove_all(folder_); }
+
+  // A process on the rack: a new one starts with nothing in memory.
+  SharedRack Process(const std::string& boot = "boot-1") {
+    return SharedRack(
+        file_, false, [this] { return now_; }, boot);
+  }
+  void Advance(milliseconds step) { now_ += step; }
+
+  const std::filesystem::path folder_ = FreshFolder();
+  const std::filesystem::path file_ = folder_ / "rack.toml";
+  const std::filesystem::path layout_ = folder_ / "layout.toml";
+  zubsim::TimePoint now_{std::chrono::hours(1)};
+};
+
+// The four cells of slot 3 channel 1 and the module's watchdog, through an open port.
+struct Cells {
+  float output, powerOn, safe;
+  std::uint32_t timeout, tripped;
+  bool operator==(const Cells&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Cells& c) {
+  return out << "{output " << c.output << ", power-on " << c.powerOn << ", safe " << c.safe
+             << ", timeout " << c.timeout << ", tripped " << c.tripped << "}";
+}
+
+Cells Read(SharedRack& rack) {
+  Handle port = rack.Open("");
+  EXPECT_NE(port, nullptr);
+  Cells c{-99, -99, -99, 99, 99};
+  rack.Run([&](Backplane& b) {
+    std::uint32_t enabled = 0;
+    EXPECT_EQ(b.zub_ReadAO(port, 3, 1, 4, &c.output), 1);
+    EXPECT_EQ(b.zub_ReadModulePowerOnValueAO(port, 3, 1, 4, &c.powerOn), 1);
+    EXPECT_EQ(b.zub_ReadModuleSafeValueAO(port, 3, 1, 4, &c.safe), 1);
+    EXPECT_EQ(b.zub_GetModuleWDTConfig(port, 3, &enabled, &c.timeout, &c.tripped), 1);
+    return 0;
+  });
+  EXPECT_EQ(rack.Close(port), 1);
+  return c;
+}
+
+void Write(SharedRack& rack, float output, float powerOn, float safe, std::int32_t timeout) {
+  Handle port = rack.Open("");
+  ASSERT_NE(port, nullptr);
+  rack.Run([&](Backplane& b) {
+    EXPECT_EQ(b.zub_WriteAO(port, 3, 1, 4, output), 1);
+    EXPECT_EQ(b.zub_WriteModulePowerOnValueAO(port, 3, 1, 4, powerOn), 1);
+    EXPECT_EQ(b.zub_WriteModuleSafeValueAO(port, 3, 1, 4, safe), 1);
+    EXPECT_EQ(b.zub_SetModuleWDTConfig(port, 3, 1, timeout, 0), 1);
+    return 0;
+  });
+  ASSERT_EQ(rack.Close(port), 1);
+}
+
+TEST_F(SharedRackTest, MemoryOutlivesTheProcessAndOutputsStartAtPowerOnAfterAPowerCycle) {
+  {
+    SharedRack first = Process();
+    Write(first, 7.25f, 2.5f, -1.5f, 0);
+  }
+  SharedRack second = Process();
+  EXPECT_EQ(Read(second), (Cells{7.25f, 2.5f, -1.5f, 0, 0})) << "no power cycle yet";
+  second.PowerCycle();
+  EXPECT_EQ(Read(second), (Cells{2.5f, 2.5f, -1.5f, 0, 0}));
+  EXPECT_EQ(Read(*std::make_unique<SharedRack>(Process())), (Cells{2.5f, 2.5f, -1.5f, 0, 0}));
+}
+
+TEST_F(SharedRackTest, EachProcessSeesTheOthersWrites) {
+  SharedRack a = Process();
+  SharedRack b = Process();
+  Write(a, 1.0f, 2.0f, 3.0f, 40);
+  EXPECT_EQ(Read(b), (Cells{1.0f, 2.0f, 3.0f, 40, 0}));
+  Write(b, -1.0f, -2.0f, -3.0f, 50);
+  EXPECT_EQ(Read(a), (Cells{-1.0f, -2.0f, -3.0f, 50, 0}));
+}
+
+// Trips on the shared clock, whichever process looks; a power cycle clears them and restarts
+// the countdown, and a boot of the machine is a power cycle.
+TEST_F(SharedRackTest, TripsAndPowerUps) {
+  SharedRack a = Process();
+  Write(a, 4.0f, 2.5f, -1.5f, 10);
+  Advance(milliseconds(1000));
+  SharedRack b = Process();
+  EXPECT_EQ(Read(b), (Cells{-1.5f, 2.5f, -1.5f, 10, 1}));
+
+  b.PowerCycle();
+  EXPECT_EQ(Read(a), (Cells{2.5f, 2.5f, -1.5f, 10, 0}));
+  Advance(milliseconds(1000));
+  EXPECT_EQ(Read(a).tripped, 1u) << "the countdown ran from the power-up";
+
+  SharedRack afterBoot = Process("boot-2");
+  EXPECT_EQ(Read(afterBoot), (Cells{2.5f, 2.5f, -1.5f, 10, 0}));
+  Handle port = afterBoot.Open("");
+  afterBoot.Run([&](Backplane& r) { return r.zub_WriteAO(port, 3, 1, 4, 6.0f); });
+  afterBoot.Close(port);
+  EXPECT_EQ(Read(*std::make_unique<SharedRack>(Process("boot-2"))).output, 6.0f)
+      << "one power-up per boot";
+}
+
+TEST_F(SharedRackTest, PortIsExclusiveAcrossProcessesAndFreedWhenItsHolderGoes) {
+  auto a = std::make_unique<SharedRack>(Process());
+  SharedRack b = Process();
+  Handle held = a->Open("");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(b.Open(""), nullptr);
+  EXPECT_EQ(a->Open(""), nullptr);
+  EXPECT_EQ(b.Run([&](Backplane& r) { return r.zub_WriteAO(held, 3, 1, 4, 1.0f); }), 0)
+      << "a handle is good only in the process that opened it";
+  EXPECT_TRUE(b.PortHeld());
+  EXPECT_EQ(a->Close(held), 1);
+  EXPECT_FALSE(b.PortHeld());
+
+  Handle other = b.Open("");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(a->Open(""), nullptr);
+  EXPECT_EQ(b.Close(other), 1);
+
+  ASSERT_NE(a->Open(""), nullptr);
+  a.reset();  // gone without closing
+  EXPECT_NE(b.Open(""), nullptr);
+}
+
+TEST_F(SharedRackTest, ResetPutsBackTheLayoutsFactoryValues) {
+  Put(layout_, "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 4\npower_on_value = 1.5\n");
+  SharedRack rack = Process();
+  Write(rack, 7.0f, 8.0f, 9.0f, 30);
+  rack.FactoryReset();
+  EXPECT_EQ(Read(rack), (Cells{1.5f, 1.5f, 0.0f, 0, 0}));
+}
+
+// ---- the layout file ----
+
+TEST_F(SharedRackTest, LayoutGivesTheModulesAndItsInitialValues) {
+  Put(layout_,
+      "# two modules\n"
+      "[[module]]\nslot = 2\nmodel = \"QB999-X\"\nchannels = 2\npower_on_read = false\n"
+      "power_on_value = 1.5\nsafe_value = -2\n"
+      "[[module]]\nslot = 7\nmodel = \"QB484\"\nchannels = 16\n");
+  SharedRack rack = Process();
+  const zubsim::RackState state = rack.Look();
+  for (std::size_t slot : {1u, 3u, 4u, 5u, 6u}) EXPECT_FALSE(state.slots[slot]) << slot;
+  ASSERT_TRUE(state.slots[2]);
+  EXPECT_EQ(state.slots[2]->model, "QB999-X");
+  EXPECT_FALSE(state.slots[2]->powerOnReadable);
+  EXPECT_EQ(state.slots[2]->channels, (std::vector<zubsim::ChannelState>(2, {1.5f, 1.5f, -2.0f})));
+  ASSERT_TRUE(state.slots[7]);
+  EXPECT_TRUE(state.slots[7]->powerOnReadable);
+  EXPECT_EQ(state.slots[7]->channels, (std::vector<zubsim::ChannelState>(16)));
+}
+
+// A changed layout file powers the rack up with its modules; a module left as it was keeps
+// its memory.
+TEST_F(SharedRackTest, ChangedLayoutPowersUpAndKeepsTheModulesThatStayed) {
+  SharedRack rack = Process();
+  Write(rack, 7.0f, 2.5f, -1.0f, 20);
+  Handle port = rack.Open("");
+  rack.Run([&](Backplane& b) { return b.zub_WriteModuleSafeValueAO(port, 1, 0, 8, 4.0f); });
+  rack.Close(port);
+
+  Put(layout_,
+      "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 4\n"
+      "[[module]]\nslot = 1\nmodel = \"QB488\"\nchannels = 4\nsafe_value = 0.5\n");
+  EXPECT_EQ(Read(rack), (Cells{2.5f, 2.5f, -1.0f, 20, 0}));
+  const zubsim::RackState state = rack.Look();
+  EXPECT_FALSE(state.slots[5]);
+  ASSERT_TRUE(state.slots[1]);
+  EXPECT_EQ(state.slots[1]->channels, (std::vector<zubsim::ChannelState>(4, {0, 0, 0.5f})))
+      << "a module of another size is another module";
+
+  std::filesystem::remove(layout_);
+  EXPECT_TRUE(rack.Look().slots[5]) << "without a layout file, the built-in rack";
+}
+
+struct BadFile {
+  const char* name;
+  const char* text;
+  const char* message;  // after "FILE"
+};
+
+const BadFile kBadLayouts[] = {
+    {"not TOML", "[[module]\nslot = 1\n", ":1: "},
+    {"unknown top key", "modules = 1\n", ":1: unknown key 'modules'"},
+    {"unknown module key", "[[module]]\nslot = 1\nmodel = \"A\"\nchannels = 1\nchanels = 2\n",
+     ":5: unknown key 'chanels' in a module"},
+    {"slot missing", "[[module]]\nmodel = \"A\"\nchannels = 1\n", ":1: the module has no slot"},
+    {"slot 0", "[[module]]\nslot = 0\nmodel = \"A\"\nchannels = 1\n",
+     ":2: slot must be a whole number from 1 to 7"},
+    {"slot 8", "[[module]]\nslot = 8\nmodel = \"A\"\nchannels = 1\n",
+     ":2: slot must be a whole number from 1 to 7"},
+    {"slot as text", "[[module]]\nslot = \"3\"\nmodel = \"A\"\nchannels = 1\n",
+     ":2: slot must be a whole number"},
+    {"slot twice",
+     "[[module]]\nslot = 3\nmodel = \"A\"\nchannels = 1\n"
+     "[[module]]\nslot = 3\nmodel = \"B\"\nchannels = 1\n",
+     ":6: slot 3 holds a module already"},
+    {"empty model", "[[module]]\nslot = 1\nmodel = \"\"\nchannels = 1\n",
+     ":3: model must be a name of 1 to 16 characters without blanks"},
+    {"model with a blank", "[[module]]\nslot = 1\nmodel = \"QB 484\"\nchannels = 1\n",
+     ":3: model must be a name"},
+    {"model too long", "[[module]]\nslot = 1\nmodel = \"QB4841234567890123\"\nchannels = 1\n",
+     ":3: model must be a name"},
+    {"no channels", "[[module]]\nslot = 1\nmodel = \"A\"\nchannels = 0\n",
+     ":4: channels must be a whole number from 1 to 64"},
+    {"power-on read as text",
+     "[[module]]\nslot = 1\nmodel = \"A\"\nchannels = 1\npower_on_read = \"no\"\n",
+     ":5: power_on_read must be true or false"},
+    {"initial value out of range",
+     "[[module]]\nslot = 1\nmodel = \"A\"\nchannels = 1\nsafe_value = 10.5\n",
+     ":5: safe_value must be a number from -10 to 10"},
+    {"module not a table", "module = [1, 2]\n", ":1: module must be a list of [[module]] tables"},
+};
+
+// A bad layout fails every call with the file, line and fault, and keeps the rack's file.
+TEST_F(SharedRackTest, BadLayoutFailsEveryCallNamingFileLineAndFault) {
+  SharedRack rack = Process();
+  Write(rack, 1.0f, 2.0f, 3.0f, 0);
+  const std::string kept = Slurp(file_);
+  for (const BadFile& bad : kBadLayouts) {
+    SCOPED_TRACE(bad.name);
+    Put(layout_, bad.text);
+    for (int i = 0; i < 2; ++i) {
+      try {
+        rack.Open("");
+        ADD_FAILURE() << "the call went through";
+      } catch (const RackError& e) {
+        EXPECT_EQ(std::string(e.what()).find(layout_.string() + bad.message), 0u) << e.what();
+      }
+    }
+    EXPECT_THROW(rack.PowerCycle(), RackError);
+    EXPECT_EQ(Slurp(file_), kept);
+  }
+  std::filesystem::remove(layout_);
+  EXPECT_EQ(Read(rack), (Cells{1.0f, 2.0f, 3.0f, 0, 0})) << "the built-in layout, as before";
+}
+
+// ---- a state file that cannot be used ----
+
+TEST_F(SharedRackTest, UnusableStateFileIsKeptAndFailsEveryCallUntilReset) {
+  {
+    SharedRack writer = Process();
+    Write(writer, 1.0f, 2.0f, 3.0f, 0);
+  }
+  const std::string good = Slurp(file_);
+  auto replaced = [&](std::string_view from, std::string_view to) {
+    std::string text = good;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  const std::string cases[][2] = {
+      {"garbage",
+       "\x7f"
+       "ELF binary"},
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"empty", ""},
+      {"newer version", replaced("version = 1", "version = 2")},
+      {"unknown version", replaced("version = 1", "version = 0")},
+      {"value out of range", replaced("power_on = [ 0.0, 2.0,", "power_on = [ 0.0, 11.0,")},
+      {"channels differ in number", replaced("safe = [ 0.0, 3.0, 0.0, 0.0 ]", "safe = [ 0.0 ]")},
+      {"wrong type", replaced("tripped = false", "tripped = 0")},
+      {"no boot", replaced("boot =", "bot =")},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    Put(file_, text);
+    SharedRack rack = Process();
+    for (int i = 0; i < 2; ++i) {
+      try {
+        rack.Look();
+        ADD_FAILURE() << "the call went through";
+      } catch (const RackError& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.find(file_.string() + ":"), 0u) << message;
+        if (name == "newer version") {
+          EXPECT_NE(message.find("written by a newer version"), std::string::npos) << message;
+        }
+      }
+    }
+    EXPECT_THROW(rack.Open(""), RackError);
+    EXPECT_EQ(Slurp(file_), text) << "the file is kept as it was";
+  }
+}
+
+TEST_F(SharedRackTest, UnusableStateFileStaysUntilResetReplacesIt) {
+  Put(file_, "not = [a rack");
+  SharedRack rack = Process();
+  EXPECT_THROW(rack.Open(""), RackError);
+  EXPECT_THROW(rack.PowerCycle(), RackError);
+  EXPECT_EQ(Slurp(file_), "not = [a rack");
+  rack.FactoryReset();
+  EXPECT_EQ(Read(rack), (Cells{0.0f, 0.0f, 0.0f, 0, 0}));
+}
+
+// ---- where the rack lives ----
+
+TEST_F(SharedRackTest, MissingFolderOrAFolderForTheFileFailsAndCreatesNothing) {
+  const std::filesystem::path missing = folder_ / "missing" / "rack.toml";
+  SharedRack inMissing(
+      missing, false, [this] { return now_; }, "boot-1");
+  EXPECT_THROW(inMissing.Open(""), RackError);
+  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+
+  std::filesystem::create_directory(folder_ / "a-folder");
+  SharedRack onFolder(
+      folder_ / "a-folder", false, [this] { return now_; }, "boot-1");
+  EXPECT_THROW(onFolder.Look(), RackError);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no lock file beside the folder";
+
+  SharedRack byDefault(
+      missing, true, [this] { return now_; }, "boot-1");
+  Write(byDefault, 1.0f, 2.0f, 3.0f, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(missing)) << "the default folder is made";
+}
+
+}  // namespace

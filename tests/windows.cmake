@@ -1,0 +1,24 @@
+# The Windows build's checks of how the program meets ZUBSDK.dll; include()d from
+# tests/CMakeLists.txt after simulator.cmake (which lists the library's functions).
+
+# Windows's own DLLs, as the Wine prefix has them.
+set(zub_system32 ${CMAKE_BINARY_DIR}/wine/prefix/drive_c/windows/system32)
+add_test(NAME zubsdk_exports_test_imports_only_windows_and_zubsdk
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
+    $<TARGET_FILE:zubsdk_exports_test> some ${zubsdk_functions})
+add_test(NAME mz4ao_imports_only_windows_and_all_of_zubsdk
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
+    $<TARGET_FILE:mz4ao> all ${zubsdk_functions})
+if(TARGET mz4_ao_poweron_safe)
+  add_test(NAME program_imports_only_windows_and_all_of_zubsdk
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
+      $<TARGET_FILE:mz4_ao_poweron_safe> all ${zubsdk_functions})
+endif()
+
+# A DLL beside the program wins: the stand-in takes the simulated rack's place, no relink.
+add_executable(swap_probe ${CMAKE_CURRENT_LIST_DIR}/swap/read_probe.c)
+target_link_libraries(swap_probe PRIVATE zubsdk)
+add_test(NAME zubsdk_swap_beside_the_program
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/swap_test.sh $<TARGET_FILE:swap_probe>
+    $<TARGET_FILE:zubsdk_constant> ${CMAKE_CURRENT_BINARY_DIR}/swap_run
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
