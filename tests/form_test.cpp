@@ -298,6 +298,15 @@ TEST(FormTest, RefusedValueIsReportedInTheFrameworksBoxAndChangesNothing) {
     });
     EXPECT_EQ(Text(IDC_AO_VALUE), "3,5");
     EXPECT_EQ(Text(IDC_RESULT), before);
+    // The quote shows the text as typed: on one line, and never read as markup.
+    SetText(IDC_AO_VALUE, "<b>7</b>\n");
+    ClickExpectingBox(IDC_WRITE_AO, [](QMessageBox* box) {
+      EXPECT_EQ(
+          box->text(),
+          "\"<b>7</b>\\n\" is not a valid AO value. Type a decimal number such as 3.5 or -10.");
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      CloseBox(box);
+    });
     SetText(IDC_AO_VALUE, "5");
     Click(IDC_WRITE_AO);
     Click(IDC_READ_AO);

@@ -220,6 +220,8 @@ QMessageBox* ShowMessageBox(QWidget* owner, const QString& text, const QString& 
   const QMessageBox::Icon icon = (type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon;
   auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, owner);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  // The texts are shown as they stand: a quoted field that looks like markup stays text.
+  box->setTextFormat(Qt::PlainText);
   box->setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::NonModal);
   box->show();
   box->raise();

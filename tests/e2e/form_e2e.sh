@@ -248,25 +248,25 @@ wait "$wm" 2>/dev/null || true
 start_program bash -c 'ulimit -s 1024 && exec "$@"' small-stack
 focus_form() { xdotool windowfocus --sync "$form"; }
 focus_form
+# Slot 5 answers the power-on read with its notice box.
+type_into slot "5"
 type_into channel "9"
 # shellcheck disable=SC2046
-xdotool mousemove --window "$form" $(point write_ao)
+xdotool mousemove --window "$form" $(point read_poweron)
 wanted=600
 count=0
 for _ in $(seq 20); do
   xdotool click --repeat 100 --delay 25 1
   kill -0 "$pid" 2>/dev/null || fail "the program died with some $count boxes open"
-  count=$(boxes '^mz4_ao_poweron_safe$' | wc -l)
+  count=$(boxes '^Message$' | wc -l)
   ((count >= wanted)) && break
 done
+# Each box takes the keyboard as it comes: a box of another kind, from a click after
+# all the others, shows that every queued click has had its box.
+click write_ao
+wait_box '^mz4_ao_poweron_safe$' >/dev/null
+count=$(boxes '^Message$' | wc -l)
 ((count >= wanted)) || fail "only $count of $wanted boxes came up"
-# Clicks still queued bring more boxes, and each takes the keyboard: let them come first.
-for _ in $(seq 20); do
-  sleep 0.5
-  settled=$(boxes '^mz4_ao_poweron_safe$' | wc -l)
-  ((settled == count)) && break
-  count=$settled
-done
 focus_form
 type_into channel "1"
 type_into value "4.5"
@@ -277,6 +277,6 @@ expect_text result "Read AO: 4.5000"
 focus_form
 xdotool key --clearmodifiers Escape
 wait_ended "Escape with $count boxes open"
-[[ -z "$(boxes '^mz4_ao_poweron_safe$')" ]] || fail "boxes outlived the form"
+[[ -z "$(boxes '.')" ]] || fail "boxes outlived the form"
 
 echo "form_e2e: every check passed"
