@@ -22,3 +22,9 @@ add_test(NAME zubsdk_swap_beside_the_program
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/swap_test.sh $<TARGET_FILE:swap_probe>
     $<TARGET_FILE:zubsdk_constant> ${CMAKE_CURRENT_BINARY_DIR}/swap_run
     ${CMAKE_CROSSCOMPILING_EMULATOR})
+
+# mz4ao.exe from a shell: streams, statuses, the swap and the installed folder.
+add_test(NAME companion_cli_windows
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/companion_cli_test.sh
+    $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE:zubsdk_constant>
+    ${CMAKE_BINARY_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR})
