@@ -29,7 +29,7 @@ std::string Digest(std::string_view text) {
 }  // namespace
 
 SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot)
-    : file_(std::move(file)),
+    : file_(std::move(file.make_preferred())),
       lockFile_(WithSuffix(file_, ".lock")),
       portFile_(WithSuffix(file_, ".port")),
       tempFile_(WithSuffix(file_, ".tmp")),
@@ -86,14 +86,14 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
 }
 
 Handle SharedRack::Open(const char* connection) {
-  return Run([&](Backplane& b) -> Handle {
-    if (port_) return nullptr;
-    std::optional<FileLock> lock = FileLock::Try(portFile_);
-    if (!lock) return nullptr;
-    Handle port = b.uart_Open(connection);
-    if (port != nullptr) port_ = std::move(lock);
-    return port;
-  });
+  // The rack first: one that cannot be used opens no port. The port itself is this process's.
+  Transact([](Backplane&) {}, Power::AsDue);
+  if (port_) return nullptr;
+  std::optional<FileLock> lock = FileLock::Try(portFile_);
+  if (!lock) return nullptr;
+  Handle port = backplane_.uart_Open(connection);
+  if (port != nullptr) port_ = std::move(lock);
+  return port;
 }
 
 std::int32_t SharedRack::Close(Handle port) {

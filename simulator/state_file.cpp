@@ -2,9 +2,8 @@
 
 #include <toml++/toml.h>
 
-#include <cmath>
-#include <locale>
-#include <sstream>
+#include <charconv>
+#include <cstdio>
 
 #include "rack_file.h"
 
@@ -88,43 +87,75 @@ ModuleState ReadModule(const toml::table& table, const Faults& faults) {
 
 }  // namespace
 
+// Written by hand, not through toml++'s writer: that took 150 us for this one small table, most
+// of a call's cost. The reading stays with toml++, and a test reads back what is written here.
 std::string WriteState(const StoredRack& stored) {
-  toml::array modules;
+  std::string out(kHeader);
+  auto text = [&](std::string_view value) {
+    out += '"';
+    for (char c : value) {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+      } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+        out += escaped;
+      } else {
+        out += c;
+      }
+    }
+    out += '"';
+  };
+  auto integer = [&](std::int64_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  };
+  auto number = [&](float value) {
+    // Widened to double exactly, and written to the last bit; a float in TOML needs a point.
+    char digits[32];
+    const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value)).ptr;
+    const std::string_view written(digits, static_cast<std::size_t>(end - digits));
+    out += written;
+    if (written.find_first_of(".e") == std::string_view::npos) out += ".0";
+  };
+  auto list = [&](std::string_view key, const std::vector<ChannelState>& channels,
+                  float ChannelState::*cell) {
+    out += key;
+    out += " = [";
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      if (i != 0) out += ", ";
+      number(channels[i].*cell);
+    }
+    out += "]\n";
+  };
+  out += "version = ";
+  integer(kStateVersion);
+  out += "\nboot = ";
+  text(stored.boot);
+  out += "\nlayout = ";
+  text(stored.layoutDigest);
+  out += '\n';
   for (std::size_t slot = 0; slot < stored.rack.slots.size(); ++slot) {
     const std::optional<ModuleState>& module = stored.rack.slots[slot];
     if (!module) continue;
-    toml::array output, powerOn, safe;
-    for (const ChannelState& c : module->channels) {
-      // A float widens to double exactly, and TOML keeps a double to the last bit.
-      output.push_back(static_cast<double>(c.output));
-      powerOn.push_back(static_cast<double>(c.powerOn));
-      safe.push_back(static_cast<double>(c.safe));
-    }
-    modules.push_back(toml::table{
-        {"slot", static_cast<std::int64_t>(slot)},
-        {"model", module->model},
-        {"power_on_read", module->powerOnReadable},
-        {"watchdog_timeout", static_cast<std::int64_t>(module->watchdogTimeout)},
-        {"countdown_start_ns",
-         static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       module->countdownStart.time_since_epoch())
-                                       .count())},
-        {"tripped", module->tripped},
-        {"output", std::move(output)},
-        {"power_on", std::move(powerOn)},
-        {"safe", std::move(safe)},
-    });
+    out += "\n[[module]]\nslot = ";
+    integer(static_cast<std::int64_t>(slot));
+    out += "\nmodel = ";
+    text(module->model);
+    out += module->powerOnReadable ? "\npower_on_read = true" : "\npower_on_read = false";
+    out += "\nwatchdog_timeout = ";
+    integer(module->watchdogTimeout);
+    out += "\ncountdown_start_ns = ";
+    integer(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                module->countdownStart.time_since_epoch())
+                .count());
+    out += module->tripped ? "\ntripped = true\n" : "\ntripped = false\n";
+    list("output", module->channels, &ChannelState::output);
+    list("power_on", module->channels, &ChannelState::powerOn);
+    list("safe", module->channels, &ChannelState::safe);
   }
-  const toml::table root{
-      {"version", kStateVersion},
-      {"boot", stored.boot},
-      {"layout", stored.layoutDigest},
-      {"module", std::move(modules)},
-  };
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << kHeader << root << '\n';
-  return std::move(out).str();
+  return out;
 }
 
 StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
@@ -146,8 +177,11 @@ StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
   StoredRack stored;
   stored.boot = Exact<std::string>(root, "boot", faults);
   stored.layoutDigest = Exact<std::string>(root, "layout", faults);
-  const toml::array* modules = Field(root, "module", faults).as_array();
-  if (modules == nullptr) faults.At(root, "module is no list");
+  // A rack without modules has no module tables.
+  const toml::node* list = root.get("module");
+  if (list == nullptr) return stored;
+  const toml::array* modules = list->as_array();
+  if (modules == nullptr) faults.At(*list, "module is no list");
   for (const toml::node& node : *modules) {
     const toml::table* table = node.as_table();
     if (table == nullptr) faults.At(node, "a module that is no table");

@@ -1,22 +1,26 @@
 // The main form through the Qt backend, headless, on the simulated backplane.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <clocale>
 #include <cstdio>
 #include <functional>
 
+#include "form_window.h"
 #include "framework/winapp.h"
 #include "module_tool_dlg.h"
 #include "resource.h"
@@ -24,16 +28,6 @@
 namespace {
 
 fw::CWinApp testApp;
-
-QWidget* FormWindow() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->isVisible() && widget->windowTitle() == "mz4_ao_poweron_safe" &&
-        qobject_cast<QMessageBox*>(widget) == nullptr) {
-      return widget;
-    }
-  }
-  return nullptr;
-}
 
 template <class W = QWidget>
 W* Control(unsigned id) {
@@ -161,6 +155,61 @@ TEST(FormTest, LayoutIsInDialogUnitsOfAnEightPointSansSerif) {
     EXPECT_EQ(FormWindow()->size(), QSize(Dlu(270, x, 4), Dlu(325, y, 8)));
     EXPECT_EQ(Control(IDC_READ_POWERON)->geometry(),
               QRect(Dlu(161, x, 4), Dlu(49, y, 8), Dlu(86, x, 4), Dlu(22, y, 8)));
+    Key(Qt::Key_Escape);
+  });
+}
+
+TEST(FormTest, FieldsAreNamedByTheirLabelsForAssistiveTechnology) {
+  RunForm([] {
+    const struct {
+      unsigned id;
+      QString name;
+      QString label;  // as shown, or empty where the field has none
+    } fields[] = {
+        {IDC_SLOT, "slot", "slot"},
+        {IDC_TOTAL_CHANNELS, "Total Channel", "Total Channel"},
+        {IDC_CHANNEL, "The channel which is written", "The channel\n which is written"},
+        {IDC_AO_VALUE, "AO Value(float)", "AO Value(float)"},
+        {IDC_WDT_TIMEOUT, "WTDTimeout (0.1s)", "WTDTimeout (0.1s)"},
+        {IDC_RESULT, "Result", ""},
+    };
+    for (const auto& field : fields) {
+      SCOPED_TRACE(field.id);
+      QWidget* widget = Control(field.id);
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+      ASSERT_NE(accessible, nullptr);
+      EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), field.name.toStdString());
+      EXPECT_EQ(accessible->text(QAccessible::Value), Text(field.id));
+      QStringList labels;
+      for (const auto& [other, relation] : accessible->relations(QAccessible::Label)) {
+        if (auto* label = qobject_cast<QLabel*>(other->object())) labels << label->text();
+      }
+      EXPECT_EQ(labels, field.label.isEmpty() ? QStringList() : QStringList{field.label});
+    }
+    Key(Qt::Key_Escape);
+  });
+}
+
+// Notches of the wheel over the slot box. (Sent to the box itself: Qt passes a synthetic wheel
+// event from the edit field under the pointer on to nothing.)
+void WheelOverSlotBox(int notches) {
+  QWidget* target = Control(IDC_SLOT);
+  const QPointF at(target->width() / 2.0, target->height() / 2.0);
+  QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &event);
+}
+
+TEST(FormTest, WheelTurnsTheSlotBoxOnlyWhileItHasTheKeyboardFocus) {
+  RunForm([] {
+    ASSERT_EQ(QApplication::focusWidget(), Control(IDC_TOTAL_CHANNELS));
+    for (int notches : {-1, 1}) WheelOverSlotBox(notches);
+    EXPECT_EQ(Text(IDC_SLOT), "3");
+    EXPECT_EQ(Control<QComboBox>(IDC_SLOT)->currentIndex(), -1);
+
+    Control(IDC_SLOT)->setFocus();
+    WheelOverSlotBox(-1);
+    EXPECT_NE(Text(IDC_SLOT), "3");
     Key(Qt::Key_Escape);
   });
 }

@@ -1,8 +1,10 @@
 // The shared rack between real processes: rack_client runs on libzubsdk, started, fed and
-// killed by the test. POSIX: fork, exec, pipes and signals.
+// killed by the test. Linux: fork, exec, pipes, signals and capabilities.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +46,7 @@ std::string Slurp(int fd) {
 // One rack_client, with its standard streams on pipes.
 class Client {
  public:
-  Client(const std::vector<std::string>& steps, const Env& env, bool asNobody = false) {
+  Client(const std::vector<std::string>& steps, const Env& env, bool bound = false) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
     std::vector<std::string> args{RACK_CLIENT};
@@ -68,9 +70,11 @@ class Client {
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-      // Root writes into read-only folders: the nobody account does not.
-      if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-        ::_exit(126);
+      // Root writes into read-only folders; bound, it keeps to their modes like anyone.
+      if (bound && ::geteuid() == 0) {
+        for (int power : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+          if (::prctl(PR_CAPBSET_DROP, power, 0, 0, 0) != 0) ::_exit(126);
+        }
       }
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
@@ -124,8 +128,8 @@ class Client {
 
 // Every line a client prints, to its end.
 std::vector<std::string> RunClient(const std::vector<std::string>& steps, const Env& env,
-                                   std::string* errors = nullptr, bool asNobody = false) {
-  Client client(steps, env, asNobody);
+                                   std::string* errors = nullptr, bool bound = false) {
+  Client client(steps, env, bound);
   client.EndInput();
   std::vector<std::string> lines;
   for (std::string line; !(line = client.Line()).empty();) lines.push_back(line);
@@ -239,8 +243,8 @@ struct PlaceCase {
   const char* name;
   std::function<void(const std::filesystem::path& folder, Env& env)> arrange;
   bool works;
-  const char* where;  // the rack file when it works; part of the message when it does not
-  bool asNobody = false;
+  const char* where;   // the rack file when it works; part of the message when it does not
+  bool bound = false;  // run so that root too keeps to the folder's mode
 };
 
 // Through the environment: where the rack goes, and what a rack that cannot be used does.
@@ -294,12 +298,11 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
     SCOPED_TRACE(c.name);
     char name[] = "/tmp/zubsim-place-XXXXXX";
     const std::filesystem::path folder = ::mkdtemp(name);
-    if (c.asNobody) ::chmod(folder.c_str(), 0755);
     Env env;
     c.arrange(folder, env);
     std::string errors;
-    const Lines lines = RunClient({"open", "read", "3", "1", "4", "close", "open", "close"}, env,
-                                  &errors, c.asNobody);
+    const Lines lines =
+        RunClient({"open", "read", "3", "1", "4", "close", "open", "close"}, env, &errors, c.bound);
     if (c.works) {
       EXPECT_EQ(lines, (Lines{"ok", "0.000000", "ok", "ok", "ok"}));
       EXPECT_EQ(errors, "");

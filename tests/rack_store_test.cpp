@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -290,7 +292,10 @@ TEST_F(SharedRackTest, UnusableStateFileIsKeptAndFailsEveryCallUntilReset) {
   auto replaced = [&](std::string_view from, std::string_view to) {
     std::string text = good;
     const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no " << from << " in\n" << good;
+      return text;
+    }
     return text.replace(at, from.size(), to);
   };
   const std::string cases[][2] = {
@@ -301,8 +306,8 @@ TEST_F(SharedRackTest, UnusableStateFileIsKeptAndFailsEveryCallUntilReset) {
       {"empty", ""},
       {"newer version", replaced("version = 1", "version = 2")},
       {"unknown version", replaced("version = 1", "version = 0")},
-      {"value out of range", replaced("power_on = [ 0.0, 2.0,", "power_on = [ 0.0, 11.0,")},
-      {"channels differ in number", replaced("safe = [ 0.0, 3.0, 0.0, 0.0 ]", "safe = [ 0.0 ]")},
+      {"value out of range", replaced("power_on = [0.0, 2.0,", "power_on = [0.0, 11.0,")},
+      {"channels differ in number", replaced("safe = [0.0, 3.0, 0.0, 0.0]", "safe = [0.0]")},
       {"wrong type", replaced("tripped = false", "tripped = 0")},
       {"no boot", replaced("boot =", "bot =")},
   };
@@ -335,6 +340,42 @@ TEST_F(SharedRackTest, UnusableStateFileStaysUntilResetReplacesIt) {
   EXPECT_EQ(Slurp(file_), "not = [a rack");
   rack.FactoryReset();
   EXPECT_EQ(Read(rack), (Cells{0.0f, 0.0f, 0.0f, 0, 0}));
+}
+
+// ---- the state file's text ----
+
+// What is written reads back the same, to the last bit of every value.
+TEST(StateFileTest, WhatIsWrittenReadsBackTheSame) {
+  using zubsim::ChannelState;
+  using zubsim::ModuleState;
+  using zubsim::StoredRack;
+  using zubsim::TimePoint;
+  StoredRack empty{"boot", "built-in", {}};
+  StoredRack edges{"0fe1-\"odd\"\\boot", "fnv1a64:0123456789abcdef", {}};
+  edges.rack.slots[1] =
+      ModuleState{"Q\"B\\4\t",
+                  false,
+                  {{-10.0f, 10.0f, -0.0f},
+                   {0.1f, std::numeric_limits<float>::denorm_min(), std::nextafter(10.0f, 0.0f)},
+                   {-1e-7f, 3.14159274f, 9.99999905f}},
+                  zubsim::kMaxWatchdogTimeout,
+                  TimePoint(std::chrono::nanoseconds(std::numeric_limits<std::int64_t>::min())),
+                  true};
+  edges.rack.slots[7] =
+      ModuleState{"QB488",
+                  true,
+                  std::vector<ChannelState>(64),
+                  1,
+                  TimePoint(std::chrono::nanoseconds(std::numeric_limits<std::int64_t>::max())),
+                  false};
+  StoredRack built{"b", "built-in", Backplane([] { return TimePoint{}; }).State()};
+  for (const StoredRack* stored : {&empty, &edges, &built}) {
+    const std::string text = zubsim::WriteState(*stored);
+    zubsim::StoredRack back;
+    ASSERT_NO_THROW(back = zubsim::ReadState(text, "rack.toml")) << text;
+    EXPECT_EQ(back, *stored) << text;
+    EXPECT_EQ(zubsim::WriteState(back), text);
+  }
 }
 
 // ---- where the rack lives ----

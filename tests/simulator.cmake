@@ -31,6 +31,9 @@ if(NOT WIN32)
   target_link_libraries(rack_process_test PRIVATE rack_store GTest::gtest_main)
   add_dependencies(rack_process_test rack_client)
   gtest_discover_tests(rack_process_test TEST_PREFIX "rack.")
+
+  add_test(NAME zubsim_command
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zubsim_test.sh $<TARGET_FILE:zubsim> $<TARGET_FILE:rack_client>)
 endif()
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/swap ${CMAKE_CURRENT_BINARY_DIR}/swap)

@@ -13,6 +13,7 @@ class Control {
  public:
   Control(const ControlTemplate& entry, QWidget* widget) : entry_(entry), widget_(widget) {}
 
+  const ControlTemplate& entry() const { return entry_; }
   unsigned id() const { return entry_.id; }
   ControlClass kind() const { return entry_.kind; }
   QWidget* widget() const { return widget_; }

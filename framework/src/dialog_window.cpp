@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <limits>
 
+#include "combo_box.h"
 #include "framework/dialog.h"
 #include "framework/styles.h"
 #include "qt_text.h"
@@ -65,6 +66,7 @@ DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* 
   move(frame.topLeft());
 
   for (const ControlTemplate& entry : form.controls) addControl(entry, baseUnits);
+  nameControls();
 
   QWidget* previous = nullptr;
   for (const auto& control : controls_) {
@@ -119,7 +121,7 @@ void DialogWindow::addControl(const ControlTemplate& entry, const QSize& baseUni
       break;
     }
     case ControlClass::kComboBox: {
-      auto* combo = new QComboBox(this);
+      auto* combo = new ComboBox(this);
       if (entry.style & CBS_DROPDOWN) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);  // typed text never joins the list
@@ -144,6 +146,34 @@ void DialogWindow::addControl(const ControlTemplate& entry, const QSize& baseUni
   }
   widget->setGeometry(rect);
   controls_.push_back(std::make_unique<Control>(entry, widget));
+}
+
+namespace {
+
+void SetAccessibleName(QWidget* widget, const QString& name) {
+  widget->setAccessibleName(name);
+  // The slot box takes the keyboard through its edit field, which a screen reader announces.
+  if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->lineEdit())
+    combo->lineEdit()->setAccessibleName(name);
+}
+
+}  // namespace
+
+// A label's text, on one line, names the field it stands for; the label becomes that field's
+// buddy, which assistive technology reports as its label. No mnemonic is added.
+void DialogWindow::nameControls() {
+  for (const auto& control : controls_) {
+    const ControlTemplate& entry = control->entry();
+    if (!entry.accessibleName.empty())
+      SetAccessibleName(control->widget(), ToQString(entry.accessibleName));
+    if (entry.kind != ControlClass::kStatic || entry.labelFor == 0) continue;
+    Control* field = find(entry.labelFor);
+    if (field == nullptr) continue;
+    auto* label = static_cast<QLabel*>(control->widget());
+    label->setBuddy(field->widget());
+    if (field->entry().accessibleName.empty())
+      SetAccessibleName(field->widget(), label->text().simplified());
+  }
 }
 
 Control* DialogWindow::find(unsigned id) const {

@@ -41,6 +41,7 @@ class DialogWindow final : public QDialog {
 
  private:
   void addControl(const ControlTemplate& entry, const QSize& baseUnits);
+  void nameControls();
 
   CDialog& owner_;
   std::vector<std::unique_ptr<Control>> controls_;

@@ -155,6 +155,17 @@ end_with_escape() {
 start_program env
 [[ -n "$screenshot" ]] && import -frame -window "$form" "$screenshot"
 
+# The wheel turns the slot box only while it has the keyboard focus (here: Total Channel has it).
+# shellcheck disable=SC2046
+xdotool mousemove --window "$form" $(point slot) click 5 click 5
+sleep 0.3
+expect_text slot "3"  # clicks into the box, which then has the focus
+# shellcheck disable=SC2046
+xdotool mousemove --window "$form" $(point slot) click 5
+sleep 0.3
+[[ "$(text_of slot)" != "3" ]] || fail "the wheel does not turn the focused slot box"
+type_into slot "3"
+
 type_into value "7.25"
 click write_ao
 click read_ao

@@ -24,6 +24,10 @@ struct ControlTemplate {
   std::u16string_view text;
   DluRect rect;
   std::uint32_t style;
+  // For assistive technology: a label names the control it stands for (its buddy), and a control
+  // without a label may carry a name of its own. Neither shows on the form.
+  unsigned labelFor = 0;
+  std::u16string_view accessibleName = {};
 };
 
 struct DialogTemplate {

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# zubsim as a user sees it: its table, power cycle, reset with and without asking, help,
+# exit statuses. Usage: zubsim_test.sh ZUBSIM RACK_CLIENT
+set -euo pipefail
+zubsim=$1 client=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export ZUBSIM_RACK=$scratch/rack.toml
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# run ARGS...: sets status, out and err.
+run() {
+  status=0
+  "$@" >"$scratch/out" 2>"$scratch/err" </dev/null || status=$?
+  out=$(cat "$scratch/out") err=$(cat "$scratch/err")
+}
+# row SLOT CHANNEL: that channel's line of the table, blanks squeezed.
+row() { awk -v s="$1" -v c="$2" '$1 == s && $2 == c && NF == 5 {print $3, $4, $5}' <<<"$out"; }
+
+[[ "$("$client" open write 3 1 4 7.25 poweron 3 1 4 2.5 safe 3 1 4 -1.5 close)" == $'ok\nok\nok\nok\nok' ]] ||
+  fail "the client could not write the rack"
+
+run "$zubsim" show
+[[ $status -eq 0 && -z "$err" ]] || fail "show: status $status, err '$err'"
+grep -q "^Rack: *$ZUBSIM_RACK$" <<<"$out" || fail "show does not name the rack: $out"
+grep -q "^Port: *free$" <<<"$out" || fail "show does not say the port is free: $out"
+grep -Eq '^ +3 +QB484 +4 +yes +off$' <<<"$out" || fail "no QB484 line: $out"
+grep -Eq '^ +5 +QB482 +4 +no +off$' <<<"$out" || fail "no QB482 line: $out"
+[[ "$(row 3 1)" == "7.2500 2.5000 -1.5000" ]] || fail "slot 3 channel 1 shows '$(row 3 1)'"
+[[ "$(row 1 7)" == "0.0000 0.0000 0.0000" ]] || fail "slot 1 channel 7 shows '$(row 1 7)'"
+
+run "$zubsim" power-cycle
+[[ $status -eq 0 ]] || fail "power-cycle: status $status, err '$err'"
+run "$zubsim" show
+[[ "$(row 3 1)" == "2.5000 2.5000 -1.5000" ]] || fail "after a power cycle: '$(row 3 1)'"
+
+# reset asks; anything but yes keeps the rack.
+for answer in "" "n" "no thanks"; do
+  status=0
+  printf '%s\n' "$answer" | "$zubsim" reset >"$scratch/out" 2>&1 || status=$?
+  [[ $status -eq 1 ]] || fail "reset answered '$answer' ended with $status"
+  run "$zubsim" show
+  [[ "$(row 3 1)" == "2.5000 2.5000 -1.5000" ]] || fail "reset answered '$answer' reset"
+done
+printf 'y\n' | "$zubsim" reset >/dev/null || fail "reset answered y failed"
+run "$zubsim" show
+[[ "$(row 3 1)" == "0.0000 0.0000 0.0000" ]] || fail "reset answered y: '$(row 3 1)'"
+"$client" open safe 3 1 4 4 close >/dev/null
+run "$zubsim" reset --yes
+[[ $status -eq 0 ]] || fail "reset --yes: status $status"
+run "$zubsim" show
+[[ "$(row 3 1)" == "0.0000 0.0000 0.0000" ]] || fail "reset --yes: '$(row 3 1)'"
+
+# The port, held by a program.
+coproc holder { "$client" open hold close; }
+read -r line <&"${holder[0]}" && read -r line <&"${holder[0]}"
+run "$zubsim" show
+grep -q "^Port: *open$" <<<"$out" || fail "show does not see the held port: $out"
+exec {holder[1]}>&-
+wait "$holder_PID" || true
+
+# Help and usage.
+run "$zubsim" --help
+[[ $status -eq 0 && "$out" == Usage:* && -z "$err" ]] || fail "--help: status $status"
+for args in "" "frobnicate" "show extra" "reset --no" "power-cycle --yes"; do
+  # shellcheck disable=SC2086
+  run "$zubsim" $args
+  [[ $status -eq 2 && -z "$out" && "$err" == zubsim:*Usage:* ]] ||
+    fail "'$args': status $status, out '$out', err '$err'"
+done
+
+# A rack that cannot be used: said on standard error, status 1, the file kept.
+echo "garbage = [" >"$ZUBSIM_RACK"
+for command in show power-cycle; do
+  run "$zubsim" $command
+  [[ $status -eq 1 && -z "$out" && "$err" == "zubsim: $ZUBSIM_RACK:1: not a rack state file"* ]] ||
+    fail "$command on a broken rack: status $status, out '$out', err '$err'"
+done
+[[ "$(cat "$ZUBSIM_RACK")" == "garbage = [" ]] || fail "the broken rack was replaced"
+run "$zubsim" reset --yes
+[[ $status -eq 0 ]] || fail "reset --yes on a broken rack: status $status, err '$err'"
+echo "zubsim_test: every check passed"
