@@ -29,7 +29,7 @@ std::string Digest(std::string_view text) {
 }  // namespace
 
 SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot)
-    : file_(std::move(file)),
+    : file_(std::move(file.make_preferred())),
       lockFile_(WithSuffix(file_, ".lock")),
       portFile_(WithSuffix(file_, ".port")),
       tempFile_(WithSuffix(file_, ".tmp")),

@@ -38,6 +38,43 @@ run "$mz4ao" frobnicate --slot 3
 run "$mz4ao" --version
 expect 0 "mz4ao 1.0.0.1" ""
 
+# Module memory kept from one run to the next by the shared rack: a bulk write of safe values
+# over slot 3, read back by later runs.
+run "$mz4ao" write-safe --slot 3 --channel 0-3 --value 2.5
+expect 0 "" ""
+run "$mz4ao" write-safe --channel 1,3 --value -1.25
+expect 0 "" ""
+run "$mz4ao" read-safe --slot 3 --channel 0-3
+expect 0 "slot 3 channel 0: Read Safe ValueAO: 2.5000
+slot 3 channel 1: Read Safe ValueAO: -1.2500
+slot 3 channel 2: Read Safe ValueAO: 2.5000
+slot 3 channel 3: Read Safe ValueAO: -1.2500" ""
+run "$mz4ao" write-safe --slot 3 --channel 0-3 --value 0.0
+expect 0 "" ""
+run "$mz4ao" read-safe --slot 3 --channel 0-3
+expect 0 "slot 3 channel 0: Read Safe ValueAO: 0.0000
+slot 3 channel 1: Read Safe ValueAO: 0.0000
+slot 3 channel 2: Read Safe ValueAO: 0.0000
+slot 3 channel 3: Read Safe ValueAO: 0.0000" ""
+
+# A watchdog round trip between runs; turned off again before it could trip.
+run "$mz4ao" config-wdt --slot 1,3,5 --timeout 40
+expect 0 "" ""
+run "$mz4ao" get-wdt-config --slot 1,3,5
+expect 0 "slot 1: 40
+slot 3: 40
+slot 5: 40" ""
+run "$mz4ao" config-wdt --slot 1,3,5 --timeout 0
+expect 0 "" ""
+
+# A refused value writes nothing, and a decimal-comma locale changes no number.
+run env LC_ALL=de_DE.UTF-8 "$mz4ao" write-safe --value 1.5
+expect 0 "" ""
+run env LC_ALL=de_DE.UTF-8 "$mz4ao" write-safe --value 2,5
+expect 1 "" 'mz4ao: "2,5" is not a valid AO value. Type a decimal number such as 3.5 or -10.'
+run env LC_ALL=de_DE.UTF-8 "$mz4ao" read-safe
+expect 0 "Read Safe ValueAO: 1.5000" ""
+
 # A library first on LD_LIBRARY_PATH takes the simulated rack's place.
 run env LD_LIBRARY_PATH="$swap" "$mz4ao" read-ao
 expect 0 "Read AO: 42.0000" ""
@@ -54,8 +91,9 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 resolved=$(ldd "$prefix/bin/mz4ao" | awk '$1 == "libzubsdk.so.1" {print $3}')
 [[ -n "$resolved" && "$(realpath "$resolved")" == "$(realpath "$prefix"/lib/*/mz4_ao_poweron_safe/libzubsdk.so.1)" ]] ||
   fail "installed mz4ao loads libzubsdk from ${resolved:-nowhere}"
+# The same rack as the build's program: it reads what that one wrote.
 run "$prefix/bin/mz4ao" read-safe
-expect 0 "Read Safe ValueAO: 0.0000" ""
+expect 0 "Read Safe ValueAO: 1.5000" ""
 
 # The man page is clean roff and documents every command the program knows.
 warnings=$(groff -man -ww -z "$manpage" 2>&1) || true

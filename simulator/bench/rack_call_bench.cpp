@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backplane.h"
+#include "shared_rack.h"
 #include "zubsdk.h"
 
 namespace {
@@ -87,11 +88,17 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+void Print(const char* name, double shared, double inProcess) {
+  std::printf("%-36s shared %8.1f us, in-process %6.3f us, ratio %7.0f, added %7.1f us\n", name,
+              shared / 1000, inProcess / 1000, shared / inProcess, (shared - inProcess) / 1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
   Floor floor;
+  double readFloor = 0;
   for (const Case& c : kCases) {
     std::vector<double> sharedTimes, floorTimes;
     for (int round = 0; round < rounds + 2; ++round) {  // two rounds to warm up
@@ -110,7 +117,27 @@ int main(int argc, char** argv) {
       floorTimes.push_back(inProcess);
     }
     const double shared = Median(sharedTimes), inProcess = Median(floorTimes);
-    std::printf("%-36s shared %8.1f us, in-process %6.3f us, ratio %7.0f, added %7.1f us\n", c.name,
-                shared / 1000, inProcess / 1000, shared / inProcess, (shared - inProcess) / 1000);
+    Print(c.name, shared, inProcess);
+    if (&c == &kCases[0]) readFloor = inProcess;
   }
+
+  // After another process has changed the rack, a call reads and parses the file again.
+  zubsim::SharedRack other(std::getenv("ZUBSIM_RACK"));
+  ZUB_HANDLE port = uart_Open("");
+  std::vector<double> afterOther;
+  for (int round = 0; round < rounds + 2; ++round) {
+    double total = 0;
+    for (int i = 0; i < kCallsPerRound; ++i) {
+      other.PowerCycle();  // restarts the countdowns: a new file
+      float v = 0;
+      const auto start = std::chrono::steady_clock::now();
+      const int ok = zub_ReadAO(port, 3, 1, 4, &v);
+      total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                   .count();
+      if (ok == 0) std::exit(1);
+    }
+    if (round >= 2) afterOther.push_back(total / kCallsPerRound);
+  }
+  uart_Close(port);
+  Print("read-ao after another process wrote", Median(afterOther), readFloor);
 }

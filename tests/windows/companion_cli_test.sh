@@ -9,6 +9,7 @@ shift 4
 wine=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+export ZUBSIM_RACK=$scratch/rack.toml  # a rack of the test's own
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # run PROGRAM ARGS...: sets status, and the files out and err hold the bytes written.

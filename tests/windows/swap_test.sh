@@ -7,6 +7,11 @@ probe=$1 stand_in=$2 work=$3
 shift 3
 read_with() { "$@" | tr -d '\r'; }
 
+# A rack of the test's own, so the simulated read is the factory's 0.
+rack=$(mktemp -d)
+trap 'rm -rf "$rack"' EXIT
+export ZUBSIM_RACK="$rack/rack.toml"
+
 simulated=$(read_with "$@" "$probe")
 [ "$simulated" = 0 ] || { echo "beside the simulated DLL the probe read '$simulated', not 0" >&2; exit 1; }
 
