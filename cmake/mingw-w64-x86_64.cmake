@@ -1,24 +1,4 @@
-# Cross-build for 64-bit Windows with Debian's mingw-w64 (the posix-thread variant, whose
-# std::thread and std::mutex work). Tests run under Wine through cmake/wine-run.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
+# Cross-build for 64-bit Windows: the build of scripts/build-windows.
 set(ZUB_MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZUB_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZUB_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZUB_MINGW_TRIPLET}-windres)
-set(CMAKE_OBJDUMP ${ZUB_MINGW_TRIPLET}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ZUB_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The compiler's own runtime (libgcc, libstdc++, winpthread) goes into every .exe and .dll,
-# so they need nothing beside them but Windows itself and ZUBSDK.dll.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-
-# A prefix of the build's own, never the user's.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

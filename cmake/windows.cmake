@@ -17,7 +17,16 @@ endif()
 function(zub_name_as_the_makers_dll target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ZUBSDK PREFIX "")
   if(ZUB_ZUBSDK_STDCALL)
-    target_link_options(${target} PRIVATE -Wl,--kill-at)
+    # __stdcall names carry their argument bytes (uart_Open@4): the DLL exports them without,
+    # and its import library is remade so that callers' decorated names import the plain ones.
+    set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+    target_link_options(${target} PRIVATE -Wl,--kill-at -Wl,--output-def,${def})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND sed -E "s/^ +[A-Za-z_0-9]+ = ([A-Za-z_0-9]+@[0-9]+) @[0-9]+$/    \\1/" ${def}
+              > ${def}.decorated
+      COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${def}.decorated --dllname ZUBSDK.dll
+              --output-lib $<TARGET_LINKER_FILE:${target}>
+      VERBATIM)
   endif()
 endfunction()
 

@@ -15,6 +15,13 @@ if(TARGET mz4_ao_poweron_safe)
       $<TARGET_FILE:mz4_ao_poweron_safe> all ${zubsdk_functions})
 endif()
 
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_test(NAME zubsdk_stdcall_32bit_names
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/stdcall32_test.sh ${PROJECT_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/stdcall32 ${zub_system32} ${zubsdk_functions})
+  set_tests_properties(zubsdk_stdcall_32bit_names PROPERTIES TIMEOUT 600)
+endif()
+
 # A DLL beside the program wins: the stand-in takes the simulated rack's place, no relink.
 add_executable(swap_probe ${CMAKE_CURRENT_LIST_DIR}/swap/read_probe.c)
 target_link_libraries(swap_probe PRIVATE zubsdk)

@@ -4,10 +4,8 @@
 # Run it under xvfb-run, or with DISPLAY set to a server of its own.
 set -euo pipefail
 
-# A session bus of its own: with none, Qt's D-Bus autolaunch would write ~/.dbus into the home
-# whose emptiness this test checks.
-if [[ -z "${FORM_E2E_OWN_BUS:-}" ]]; then
-  FORM_E2E_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+if [[ -z "${PRIVATE_SESSION:-}" ]]; then
+  exec bash "$(dirname "$0")/private_session.sh" bash "$0" "$@"
 fi
 
 program=$1
