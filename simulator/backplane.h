@@ -1,7 +1,7 @@
 // The simulated rack behind libzubsdk, in plain C++ so tests can drive its clock.
 //
-// Rack: slots 1..7, modules as in kDefaultRack (slot 1 QB488 8 ch, slot 3 QB484 4 ch,
-// slot 5 QB482 4 ch; the others empty). Outputs range -10.0..+10.0 inclusive.
+// Rack: slots 1..7, modules as a layout gives them; kDefaultRack unless told (slot 1 QB488 8 ch,
+// slot 3 QB484 4 ch, slot 5 QB482 4 ch; the others empty). Outputs range -10.0..+10.0 inclusive.
 //
 // Port: exclusive. uart_Open("") gives a fresh token while no port is open, null while one is
 // open; any other connection text (or nullptr) gives null. Tokens are never dereferenced and never
@@ -20,9 +20,9 @@
 // tenths of a second stores it and restarts the countdown; 0 turns the watchdog off. Refresh
 // restarts the countdown (does nothing when off, fails while tripped). When a countdown reaches
 // its deadline the module trips: outputs take the safe values they have then, and WriteAO fails
-// until ResetModuleWDT clears the trip and restarts the countdown. Only Reset clears a trip:
-// setting the timeout (even to 0) leaves it as it is. Time is read lazily: a call that reaches a
-// module first applies a trip that has come due, so no threads or timers are needed.
+// until ResetModuleWDT clears the trip and restarts the countdown. Only Reset and a power-up
+// clear a trip: setting the timeout (even to 0) leaves it as it is. Time is read lazily: a call
+// that reaches a module first applies a trip that has come due, so no threads or timers are needed.
 //
 // Identification: zub_ChangeSlot(1..7) selects the slot uart_SendCmdExt talks to (other values
 // select nothing). The one command understood is "$00M"; the reply is "!00" + model, zero-ended

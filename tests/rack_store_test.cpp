@@ -110,7 +110,8 @@ TEST_F(SharedRackTest, MemoryOutlivesTheProcessAndOutputsStartAtPowerOnAfterAPow
   EXPECT_EQ(Read(second), (Cells{7.25f, 2.5f, -1.5f, 0, 0})) << "no power cycle yet";
   second.PowerCycle();
   EXPECT_EQ(Read(second), (Cells{2.5f, 2.5f, -1.5f, 0, 0}));
-  EXPECT_EQ(Read(*std::make_unique<SharedRack>(Process())), (Cells{2.5f, 2.5f, -1.5f, 0, 0}));
+  SharedRack third = Process();
+  EXPECT_EQ(Read(third), (Cells{2.5f, 2.5f, -1.5f, 0, 0}));
 }
 
 TEST_F(SharedRackTest, EachProcessSeesTheOthersWrites) {
@@ -141,8 +142,8 @@ TEST_F(SharedRackTest, TripsAndPowerUps) {
   Handle port = afterBoot.Open("");
   afterBoot.Run([&](Backplane& r) { return r.zub_WriteAO(port, 3, 1, 4, 6.0f); });
   afterBoot.Close(port);
-  EXPECT_EQ(Read(*std::make_unique<SharedRack>(Process("boot-2"))).output, 6.0f)
-      << "one power-up per boot";
+  SharedRack laterInThatBoot = Process("boot-2");
+  EXPECT_EQ(Read(laterInThatBoot).output, 6.0f) << "one power-up per boot";
 }
 
 TEST_F(SharedRackTest, PortIsExclusiveAcrossProcessesAndFreedWhenItsHolderGoes) {

@@ -3,10 +3,9 @@
 # Usage: atspi_test.sh PROGRAM. Run it under xvfb-run, or with DISPLAY set to a server of its own.
 set -euo pipefail
 
-# Its own session bus: the accessibility bus is started from there, and with no bus at all Qt's
-# D-Bus autolaunch would write ~/.dbus.
-if [[ -z "${ATSPI_TEST_OWN_BUS:-}" ]]; then
-  ATSPI_TEST_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+# On a session bus of its own, from which the accessibility bus is started.
+if [[ -z "${PRIVATE_SESSION:-}" ]]; then
+  exec bash "$(dirname "$0")/private_session.sh" bash "$0" "$@"
 fi
 
 program=$1

@@ -9,8 +9,10 @@ fail() {
   exit 1
 }
 
+# Sets wm, the window manager's process.
 start_window_manager() {
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm=$!
   for _ in $(seq 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1

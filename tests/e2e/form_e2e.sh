@@ -4,10 +4,8 @@
 # Run it under xvfb-run, or with DISPLAY set to a server of its own.
 set -euo pipefail
 
-# A session bus of its own: with none, Qt's D-Bus autolaunch would write ~/.dbus into the home
-# whose emptiness this test checks.
-if [[ -z "${FORM_E2E_OWN_BUS:-}" ]]; then
-  FORM_E2E_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+if [[ -z "${PRIVATE_SESSION:-}" ]]; then
+  exec bash "$(dirname "$0")/private_session.sh" bash "$0" "$@"
 fi
 
 program=$1
@@ -162,5 +160,44 @@ wait_ended "Enter in a field"
 
 start_program env
 end_with_close_box
+
+# --- Boxes beside the form: far more than nested box loops once fitted on a 1 MiB stack.
+# Without the window manager, which takes minutes to frame hundreds of windows; the
+# keyboard goes where xdotool puts the focus.
+kill "$wm"
+wait "$wm" 2>/dev/null || true
+start_program bash -c 'ulimit -s 1024 && exec "$@"' small-stack
+focus_form() { xdotool windowfocus --sync "$form"; }
+focus_form
+# Slot 5 answers the power-on read with its notice box.
+type_into slot "5"
+type_into channel "9"
+# shellcheck disable=SC2046
+xdotool mousemove --window "$form" $(point read_poweron)
+wanted=600
+count=0
+for _ in $(seq 20); do
+  xdotool click --repeat 100 --delay 25 1
+  kill -0 "$pid" 2>/dev/null || fail "the program died with some $count boxes open"
+  count=$(boxes '^Message$' | wc -l)
+  ((count >= wanted)) && break
+done
+# Each box takes the keyboard as it comes: a box of another kind, from a click after
+# all the others, shows that every queued click has had its box.
+click write_ao
+wait_box '^mz4_ao_poweron_safe$' >/dev/null
+count=$(boxes '^Message$' | wc -l)
+((count >= wanted)) || fail "only $count of $wanted boxes came up"
+focus_form
+type_into channel "1"
+type_into value "4.5"
+click write_ao
+click read_ao
+expect_text result "Read AO: 4.5000"
+# The form's end takes every box with it and ends the program at once.
+focus_form
+xdotool key --clearmodifiers Escape
+wait_ended "Escape with $count boxes open"
+[[ -z "$(boxes '.')" ]] || fail "boxes outlived the form"
 
 echo "form_e2e: every check passed"
