@@ -144,14 +144,11 @@ struct Run {
   const Script* script;
   CModuleToolDlg* dialog;
   std::size_t next = 0;
-  bool busy = false;
 };
 Run* running = nullptr;
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  // A step inside a nested loop (an owned box) must not start the next.
-  if (running == nullptr || running->busy) return;
-  running->busy = true;
+  if (running == nullptr) return;
   if (running->next < running->script->size()) {
     if (running->next == 0) {
       EXPECT_NE(FormWindow(), nullptr);
@@ -161,7 +158,6 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     ADD_FAILURE() << "the form is still open";
     running->dialog->EndDialog(99);
   }
-  running->busy = false;
 }
 
 int RunForm(const Script& script) {
@@ -174,37 +170,6 @@ int RunForm(const Script& script) {
   running = nullptr;
   EXPECT_EQ(run.next, script.size()) << "the form ended before its script";
   return result;
-}
-
-// While a box owned by the form runs its own loop, a timer closes it.
-struct OwnedBox {
-  std::wstring text, caption;
-  HWND owner = nullptr;
-  bool icon = false, formEnabled = true;
-};
-OwnedBox* watched = nullptr;
-
-void CALLBACK CloseOwnedBox(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND box = OpenBox();
-  if (watched == nullptr || box == nullptr) return;
-  KillTimer(nullptr, timer);
-  *watched = {BoxText(box), WindowText(box), GetWindow(box, GW_OWNER), HasVisibleIcon(box),
-              IsWindowEnabled(FormWindow()) != FALSE};
-  watched = nullptr;
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-}
-
-OwnedBox ClickExpectingOwnedBox(unsigned id) {
-  OwnedBox seen;
-  watched = &seen;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &CloseOwnedBox);
-  Click(id);
-  if (watched != nullptr) {
-    KillTimer(nullptr, timer);
-    watched = nullptr;
-    ADD_FAILURE() << "no box from " << id;
-  }
-  return seen;
 }
 
 std::wstring ListItem(HWND combo, int index) {
@@ -401,14 +366,19 @@ TEST(Win32FormTest, RefusedValueIsReportedInTheFrameworksOwnedBoxAndChangesNothi
     Click(IDC_READ_AO);
     const std::wstring before = Text(IDC_RESULT);
     SetText(IDC_AO_VALUE, L"3,5");
-    const OwnedBox box = ClickExpectingOwnedBox(IDC_WRITE_AO);
-    EXPECT_EQ(box.text,
+    Click(IDC_WRITE_AO);
+    const HWND box = WaitBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxText(box),
               L"\"3,5\" is not a valid AO value. Type a decimal number such as 3.5 or -10.");
     // Named after the executable, as the program's own boxes are not.
-    EXPECT_EQ(box.caption, L"win32_form_test");
-    EXPECT_EQ(box.owner, FormWindow());
-    EXPECT_FALSE(box.formEnabled);
-    EXPECT_TRUE(box.icon);
+    EXPECT_EQ(WindowText(box), L"win32_form_test");
+    EXPECT_EQ(GetWindow(box, GW_OWNER), FormWindow());
+    EXPECT_TRUE(HasVisibleIcon(box));
+    EXPECT_FALSE(IsWindowEnabled(FormWindow()));
+    CloseBox(box);
+    // The box's thread gives the form back as the box goes.
+    for (int i = 0; i < 100 && !IsWindowEnabled(FormWindow()); ++i) Wait(10);
     EXPECT_TRUE(IsWindowEnabled(FormWindow()));
     EXPECT_EQ(Text(IDC_AO_VALUE), L"3,5");
     EXPECT_EQ(Text(IDC_RESULT), before);

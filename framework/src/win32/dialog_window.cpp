@@ -137,13 +137,12 @@ INT_PTR CALLBACK DialogWindow::Procedure(HWND window, UINT message, WPARAM wPara
 
 int RunMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption,
                   unsigned type) {
-  if (owner != nullptr) {
-    const std::u16string boxText(text), boxCaption(caption);
-    return MessageBoxW(owner, Wide(boxText), Wide(boxCaption), type);
-  }
-  // The process ending takes such a box with it.
-  std::thread([boxText = std::u16string(text), boxCaption = std::u16string(caption), type] {
-    MessageBoxW(nullptr, Wide(boxText), Wide(boxCaption), type | MB_SETFOREGROUND);
+  // Its own thread runs the box's loop. An owner stays disabled until the
+  // box closes; a box without one comes to the front by itself. The process
+  // ending takes any box with it.
+  if (owner == nullptr) type |= MB_SETFOREGROUND;
+  std::thread([owner, boxText = std::u16string(text), boxCaption = std::u16string(caption), type] {
+    MessageBoxW(owner, Wide(boxText), Wide(boxCaption), type);
   }).detach();
   return static_cast<int>(IDOK);
 }

@@ -52,9 +52,9 @@ class DialogWindow {
   int result_ = -1;
 };
 
-// A box with an owner disables it until closed and returns the button
-// pressed. A box without one gets a thread of its own, so the form's thread
-// runs no loop of the box's and the form stays usable; it returns IDOK at once.
+// Shows the box on a thread of its own, so the form's thread runs no loop of
+// the box's, and returns IDOK at once. An owner is disabled until the box
+// closes; without one the box blocks nothing.
 int RunMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, unsigned type);
 
 }  // namespace fw::detail
