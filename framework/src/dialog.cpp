@@ -137,8 +137,10 @@ int CDialog::ShowMessageBox(const CWnd* owner, std::u16string_view text,
   if (const auto* dialog = dynamic_cast<const CDialog*>(owner); dialog != nullptr) {
     ownerWidget = dialog->window_.get();
   }
-  return detail::RunMessageBox(ownerWidget, detail::ToQString(text), detail::ToQString(caption),
-                               type);
+  QMessageBox* box = detail::ShowMessageBox(ownerWidget, detail::ToQString(text),
+                                            detail::ToQString(caption), type);
+  if (window_ != nullptr) window_->keepBox(box);
+  return static_cast<int>(IDOK);
 }
 
 void CDialog::DispatchCommand(unsigned id, unsigned code) {

@@ -25,6 +25,7 @@ fail() {
 }
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
 for _ in $(seq 50); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
@@ -247,5 +248,44 @@ for _ in 1 2 3; do
   done
 done
 wait_ended "The close box"
+
+# --- Boxes beside the form: far more than nested box loops once fitted on a 1 MiB stack.
+# Without the window manager, which takes minutes to frame hundreds of windows; the
+# keyboard goes where xdotool puts the focus.
+kill "$wm"
+wait "$wm" 2>/dev/null || true
+start_program bash -c 'ulimit -s 1024 && exec "$@"' small-stack
+focus_form() { xdotool windowfocus --sync "$form"; }
+focus_form
+# Slot 5 answers the power-on read with its notice box.
+type_into slot "5"
+type_into channel "9"
+# shellcheck disable=SC2046
+xdotool mousemove --window "$form" $(point read_poweron)
+wanted=600
+count=0
+for _ in $(seq 20); do
+  xdotool click --repeat 100 --delay 25 1
+  kill -0 "$pid" 2>/dev/null || fail "the program died with some $count boxes open"
+  count=$(boxes '^Message$' | wc -l)
+  ((count >= wanted)) && break
+done
+# Each box takes the keyboard as it comes: a box of another kind, from a click after
+# all the others, shows that every queued click has had its box.
+click write_ao
+wait_box '^mz4_ao_poweron_safe$' >/dev/null
+count=$(boxes '^Message$' | wc -l)
+((count >= wanted)) || fail "only $count of $wanted boxes came up"
+focus_form
+type_into channel "1"
+type_into value "4.5"
+click write_ao
+click read_ao
+expect_text result "Read AO: 4.5000"
+# The form's end takes every box with it and ends the program at once.
+focus_form
+xdotool key --clearmodifiers Escape
+wait_ended "Escape with $count boxes open"
+[[ -z "$(boxes '.')" ]] || fail "boxes outlived the form"
 
 echo "form_e2e: every check passed"
