@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "framework/exception.h"
 #include "framework/styles.h"
@@ -40,13 +42,37 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 std::u16string Widen(std::string_view text) { return {text.begin(), text.end()}; }
 
-std::u16string InvalidValueMessage(std::u16string_view text) {
-  std::u16string shown(text.substr(0, kQuotedValueLength));
-  if (text.size() > kQuotedValueLength) {
-    // Never cut a character in half.
-    if (shown.back() >= 0xD800 && shown.back() <= 0xDBFF) shown.pop_back();
-    shown += u'\u2026';
+// Control characters and line separators as escapes, so that the quote stays
+// on one line and shows what was pasted.
+std::u16string Visible(std::u16string_view text) {
+  static constexpr std::pair<char16_t, std::u16string_view> kEscapes[] = {
+      {u'\n', u"\\n"}, {u'\r', u"\\r"},         {u'\t', u"\\t"},        {u'\v', u"\\v"},
+      {u'\f', u"\\f"}, {u'\u2028', u"\\u2028"}, {u'\u2029', u"\\u2029"}};
+  static constexpr std::u16string_view kHex = u"0123456789ABCDEF";
+  std::u16string shown;
+  for (const char16_t c : text) {
+    const auto* escape =
+        std::ranges::find(kEscapes, c, &std::pair<char16_t, std::u16string_view>::first);
+    if (escape != std::end(kEscapes)) {
+      shown += escape->second;
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      shown += u"\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0xF];
+    } else {
+      shown += c;
+    }
   }
+  return shown;
+}
+
+std::u16string InvalidValueMessage(std::u16string_view text) {
+  std::u16string_view quoted = text.substr(0, kQuotedValueLength);
+  // Never cut a character in half.
+  if (text.size() > kQuotedValueLength && quoted.back() >= 0xD800 && quoted.back() <= 0xDBFF)
+    quoted.remove_suffix(1);
+  std::u16string shown = Visible(quoted);
+  if (text.size() > kQuotedValueLength) shown += u'\u2026';
   return u"\"" + shown + u"\" is not a valid AO value. Type a decimal number such as 3.5 or -10.";
 }
 
@@ -73,9 +99,9 @@ std::int32_t ReadIntField(const fw::DialogServices& dialog, unsigned id) {
 }
 
 std::optional<float> ParseValueText(std::u16string_view text) {
-  auto isSpace = [](char16_t c) { return c == u' ' || c == u'\t'; };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  // The whole-number fields' blanks: a pasted cell ends in a line break.
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
 
   std::string ascii;
   for (char16_t c : text) {

@@ -43,10 +43,11 @@ struct ChannelTarget {
 std::int32_t ParseIntText(std::u16string_view text);
 std::int32_t ReadIntField(const fw::DialogServices& dialog, unsigned id);
 
-// Strict: the whole text must be one decimal number within the float range.
+// Strict: apart from leading and trailing blanks (space, tab, LF, CR, VT, FF),
+// the whole text must be one decimal number within the float range.
 std::optional<float> ParseValueText(std::u16string_view text);
-// Throws fw::CInvalidArgException, whose message quotes the text, when the
-// text is no value.
+// Throws fw::CInvalidArgException, whose message quotes the text on one line
+// (control characters escaped), when the text is no value.
 float ReadValueField(const fw::DialogServices& dialog, unsigned id);
 
 // Slot, total channels, channel: read in this order.

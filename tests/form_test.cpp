@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -73,19 +74,21 @@ int RunForm(const std::function<void()>& script) {
   return dialog.DoModal();
 }
 
-// Clicks the button; the box it opens is handed to onBox, which must close it.
+// Clicks the button; the box it opens is handed to onBox. No box runs a loop
+// of its own, so the click comes back with the box still open.
 void ClickExpectingBox(unsigned id, const std::function<void(QMessageBox*)>& onBox) {
-  bool seen = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (QMessageBox* box = OpenBox(); box != nullptr && !seen) {
-      seen = true;
-      onBox(box);
-    }
-  });
-  poll.start(5);
   Control<QPushButton>(id)->click();
-  EXPECT_TRUE(seen) << "no box from " << id;
+  QMessageBox* box = OpenBox();
+  EXPECT_NE(box, nullptr) << "no box open after " << id;
+  if (box != nullptr) onBox(box);
+}
+
+QList<QMessageBox*> Boxes() {
+  QList<QMessageBox*> boxes;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget)) boxes << box;
+  }
+  return boxes;
 }
 
 void CloseBox(QMessageBox* box) { box->button(QMessageBox::Ok)->click(); }
@@ -302,6 +305,31 @@ TEST(FormTest, OwnerlessErrorBoxLeavesTheFormUsable) {
   });
 }
 
+TEST(FormTest, ManyOpenBoxesKeepTheFormUsableAndGoWhenItEnds) {
+  EXPECT_EQ(RunForm([] {
+              // Far beyond the count at which nested box loops once ran out of stack.
+              constexpr int kBoxes = 1000;
+              SetText(IDC_CHANNEL, "9");
+              for (int i = 0; i < kBoxes; ++i) Click(IDC_WRITE_AO);
+              const QList<QMessageBox*> boxes = Boxes();
+              ASSERT_EQ(boxes.size(), kBoxes);
+              for (QMessageBox* box : boxes) ASSERT_TRUE(box->isVisible());
+              // A closed box deletes itself.
+              const QPointer<QMessageBox> closed = boxes.front();
+              CloseBox(closed);
+              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+              EXPECT_TRUE(closed.isNull());
+              SetText(IDC_CHANNEL, "1");
+              SetText(IDC_AO_VALUE, "6.5");
+              Click(IDC_WRITE_AO);
+              Click(IDC_READ_AO);
+              EXPECT_EQ(Text(IDC_RESULT), "Read AO: 6.5000");
+              Key(Qt::Key_Escape);
+            }),
+            2);
+  EXPECT_TRUE(Boxes().isEmpty()) << Boxes().size() << " boxes outlived the form";
+}
+
 TEST(FormTest, RefusedValueIsReportedInTheFrameworksBoxAndChangesNothing) {
   RunForm([] {
     Click(IDC_READ_AO);
@@ -319,6 +347,15 @@ TEST(FormTest, RefusedValueIsReportedInTheFrameworksBoxAndChangesNothing) {
     });
     EXPECT_EQ(Text(IDC_AO_VALUE), "3,5");
     EXPECT_EQ(Text(IDC_RESULT), before);
+    // The quote shows the text as typed: on one line, and never read as markup.
+    SetText(IDC_AO_VALUE, "<b>7</b>\n");
+    ClickExpectingBox(IDC_WRITE_AO, [](QMessageBox* box) {
+      EXPECT_EQ(
+          box->text(),
+          "\"<b>7</b>\\n\" is not a valid AO value. Type a decimal number such as 3.5 or -10.");
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      CloseBox(box);
+    });
     SetText(IDC_AO_VALUE, "5");
     Click(IDC_WRITE_AO);
     Click(IDC_READ_AO);

@@ -168,14 +168,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The value rule ------------------------------------------------------------
 
+// Blanks around the number are those the whole-number fields skip: a pasted
+// cell ends in a line break.
 TEST(ValueRuleTest, AcceptsWholeDecimalNumbers) {
   const struct {
     const char16_t* text;
     float value;
   } cases[] = {
-      {u"3.5", 3.5f},     {u"5", 5.0f},         {u"12.75", 12.75f}, {u"100.5", 100.5f},
-      {u"-10.5", -10.5f}, {u"3.5555", 3.5555f}, {u" 3.5\t", 3.5f},  {u"+2", 2.0f},
-      {u"1e1", 10.0f},    {u"-2.5E-1", -0.25f}, {u".5", 0.5f},      {u"7.", 7.0f},
+      {u"3.5", 3.5f},     {u"5", 5.0f},
+      {u"12.75", 12.75f}, {u"100.5", 100.5f},
+      {u"-10.5", -10.5f}, {u"3.5555", 3.5555f},
+      {u" 3.5\t", 3.5f},  {u"+2", 2.0f},
+      {u"1e1", 10.0f},    {u"-2.5E-1", -0.25f},
+      {u".5", 0.5f},      {u"7.", 7.0f},
+      {u"7.5\n", 7.5f},   {u"\r\n\v\f -2\t\r\n", -2.0f},
       {u"0.1", 0.1f},  // nearest float, not a double cut down twice
   };
   for (const auto& c : cases) {
@@ -187,9 +193,11 @@ TEST(ValueRuleTest, AcceptsWholeDecimalNumbers) {
 }
 
 TEST(ValueRuleTest, RefusesEverythingElse) {
-  for (const char16_t* text : {u"",     u"   ", u"abc",  u"3.5V",   u"3,5",    u"1 2",    u"inf",
-                               u"-inf", u"nan", u"1e39", u"-1e39",  u"--1",    u"+-1",    u"0x10",
-                               u"1e",   u".",   u"+",    u"\u0663", u"\uFF13", u"3\u00A0"}) {
+  for (const char16_t* text :
+       {u"",     u"   ",   u"abc",     u"3.5V",    u"3,5",    u"1 2",     u"inf",
+        u"-inf", u"nan",   u"1e39",    u"-1e39",   u"--1",    u"+-1",     u"0x10",
+        u"1e",   u".",     u"+",       u"\u0663",  u"\uFF13", u"3\u00A0", u"7.5\n8",
+        u"- 7",  u"7\x01", u"\u00857", u"7\u2028", u"\n\r"}) {
     EXPECT_FALSE(operations::ParseValueText(text).has_value()) << fakes::Narrow(text);
   }
 }
@@ -220,6 +228,34 @@ TEST_F(OperationsTest, LongRefusedTextIsQuotedUpTo40Characters) {
     EXPECT_EQ(error.GetErrorMessage(), u"\"" + std::u16string(39, u'9') +
                                            u"x\u2026\" is not a valid AO value. Type a decimal "
                                            u"number such as 3.5 or -10.");
+  }
+}
+
+TEST_F(OperationsTest, RefusalQuotesControlCharactersVisiblyOnOneLine) {
+  const struct {
+    std::u16string text;
+    std::u16string quoted;
+  } cases[] = {
+      {u"7.5\n8", u"7.5\\n8"},
+      {u"a\r\t\v\fb", u"a\\r\\t\\v\\fb"},
+      {std::u16string(u"1\0002", 3), u"1\\x002"},
+      {u"\x1B[1\x7F\u0085", u"\\x1B[1\\x7F\\x85"},
+      {u"3\u20285\u2029", u"3\\u20285\\u2029"},
+      {u"3,5 \u00A0\u00E9", u"3,5 \u00A0\u00E9"},  // printable characters stay as they are
+      // The cut counts typed characters, not escapes.
+      {std::u16string(39, u'9') + u"\n\n", std::u16string(39, u'9') + u"\\n\u2026"},
+  };
+  for (const auto& c : cases) {
+    dialog.texts[IDC_AO_VALUE] = c.text;
+    try {
+      Run(&ModuleOperations::WriteOutput);
+      ADD_FAILURE() << "no exception for " << fakes::Narrow(c.text);
+    } catch (const fw::CInvalidArgException& error) {
+      EXPECT_EQ(error.GetErrorMessage(),
+                u"\"" + c.quoted +
+                    u"\" is not a valid AO value. Type a decimal number such as 3.5 or -10.")
+          << fakes::Narrow(c.text);
+    }
   }
 }
 

@@ -77,7 +77,15 @@ DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* 
   qApp->installEventFilter(this);
 }
 
-DialogWindow::~DialogWindow() { qApp->removeEventFilter(this); }
+DialogWindow::~DialogWindow() {
+  qApp->removeEventFilter(this);
+  for (const QPointer<QMessageBox>& box : boxes_) delete box.data();
+}
+
+void DialogWindow::keepBox(QMessageBox* box) {
+  std::erase_if(boxes_, [](const QPointer<QMessageBox>& kept) { return kept.isNull(); });
+  boxes_.emplace_back(box);
+}
 
 void DialogWindow::addControl(const ControlTemplate& entry, const QSize& baseUnits) {
   QWidget* widget = nullptr;
@@ -237,17 +245,18 @@ void DialogWindow::reject() { owner_.DispatchCommand(IDCANCEL, BN_CLICKED); }
 
 void DialogWindow::accept() { owner_.DispatchCommand(IDOK, BN_CLICKED); }
 
-int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type) {
+QMessageBox* ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                            unsigned type) {
   const QMessageBox::Icon icon = (type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon;
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
-  box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::NonModal);
-  QEventLoop loop;
-  QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
-  box.show();
-  box.raise();
-  box.activateWindow();
-  loop.exec(QEventLoop::DialogExec);
-  return static_cast<int>(IDOK);
+  auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // The texts are shown as they stand: a quoted field that looks like markup stays text.
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::NonModal);
+  box->show();
+  box->raise();
+  box->activateWindow();
+  return box;
 }
 
 }  // namespace fw::detail

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,8 @@ class DialogWindow final : public QDialog {
   int runModal();
   void end(int result);
   bool ended() const { return ended_; }
+  // The box goes when the form does, if the operator has not closed it.
+  void keepBox(QMessageBox* box);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +45,7 @@ class DialogWindow final : public QDialog {
 
   CDialog& owner_;
   std::vector<std::unique_ptr<Control>> controls_;
+  std::vector<QPointer<QMessageBox>> boxes_;
   QEventLoop* loop_ = nullptr;
   bool ended_ = false;
   int result_ = -1;
@@ -51,8 +56,11 @@ QSize DialogBaseUnits(const QFont& font);
 QRect DluToPixels(const DluRect& rect, const QSize& baseUnits);
 QFont TemplateFont(const DialogTemplate& form);
 
-// Blocks in a local loop until the box is closed; other windows stay usable
-// unless the box has an owner, which it then blocks.
-int RunMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
+// Shows the box and returns at once: no box runs a loop of its own, so any
+// number can be open without the stack growing. A box with an owner blocks
+// that window until closed; one without blocks nothing. Each deletes itself
+// when closed.
+QMessageBox* ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                            unsigned type);
 
 }  // namespace fw::detail

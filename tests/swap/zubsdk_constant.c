@@ -131,6 +131,8 @@ int32_t ZUBSDK_CALL zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int
   return report(value);
 }
 
+/* Left out, the build is a library that lacks one function, which the program must refuse. */
+#ifndef ZUBSDK_LEAVE_OUT_SAFE_WRITE
 int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
                                                int32_t totalChannels, float value) {
   (void)port;
@@ -140,3 +142,4 @@ int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, in
   (void)value;
   return 1;
 }
+#endif

@@ -18,7 +18,10 @@ class DialogServices {
   virtual std::u16string ItemText(unsigned id, std::size_t room) const = 0;
   virtual std::u16string WholeItemText(unsigned id) const = 0;
   virtual void SetItemText(unsigned id, std::u16string_view text) = 0;
-  // A null owner gives a box that blocks no window. Returns the button id.
+  // Shows the box and returns IDOK at once, before the operator closes it:
+  // no button choice is reported. A box with an owner blocks that window
+  // until closed; a null owner gives a box that blocks nothing. Boxes still
+  // open when the dialog ends go with it.
   virtual int ShowMessageBox(const CWnd* owner, std::u16string_view text,
                              std::u16string_view caption, unsigned type) = 0;
 };
