@@ -3,23 +3,13 @@
 #include <QApplication>
 #include <algorithm>
 
+#include "dialog_common.h"
 #include "dialog_window.h"
 #include "framework/resource.h"
 #include "icons.h"
 #include "qt_text.h"
 
 namespace fw {
-
-namespace {
-
-const DialogTemplate* FindTemplate(unsigned id) {
-  for (const DialogTemplate& form : ProgramResources().dialogs) {
-    if (form.id == id) return &form;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 void DDX_Control(CDataExchange* dx, unsigned id, CWnd& wrapper) {
   if (wrapper.IsAttached()) return;
@@ -29,21 +19,13 @@ void DDX_Control(CDataExchange* dx, unsigned id, CWnd& wrapper) {
   wrapper.Attach(control);
 }
 
+// Here, where the window type is complete.
 CDialog::CDialog(unsigned templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {}
 
 CDialog::~CDialog() = default;
 
-const CCmdTarget::MessageMap* CDialog::GetMessageMap() const {
-  static const MessageMapEntry entries[] = {
-      OnClicked(IDOK, &CDialog::OnOK),
-      OnClicked(IDCANCEL, &CDialog::OnCancel),
-  };
-  static const MessageMap map = {CWnd::GetMessageMap(), entries};
-  return &map;
-}
-
 int CDialog::DoModal() {
-  const DialogTemplate* form = FindTemplate(templateId_);
+  const DialogTemplate* form = detail::FindTemplate(templateId_);
   if (form == nullptr) return -1;
   auto* parentDialog = dynamic_cast<CDialog*>(parent_);
   QWidget* parentWidget = parentDialog != nullptr ? parentDialog->window_.get() : nullptr;
@@ -59,10 +41,7 @@ int CDialog::DoModal() {
   const int result = window_->runModal();
   window_.reset();
 
-  // The main window is gone: the application no longer has one.
-  if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
-    app->m_pMainWnd = nullptr;
-  }
+  detail::ForgetMainWindow(*this);
   return result;
 }
 
@@ -87,24 +66,6 @@ bool CDialog::OnInitDialog() {
   return true;
 }
 
-bool CDialog::UpdateData(bool saveAndValidate) {
-  CDataExchange dx{this, saveAndValidate};
-  try {
-    DoDataExchange(&dx);
-  } catch (const CException&) {
-    return false;
-  }
-  return true;
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() {
-  if (UpdateData(true)) EndDialog(static_cast<int>(IDOK));
-}
-
-void CDialog::OnCancel() { EndDialog(static_cast<int>(IDCANCEL)); }
-
 void CDialog::SetIcon(HICON icon, bool) {
   // Qt keeps one icon with all its sizes for both the large and small slots.
   if (window_ != nullptr && icon != nullptr) window_->setWindowIcon(detail::ToQIcon(icon));
@@ -112,12 +73,6 @@ void CDialog::SetIcon(HICON icon, bool) {
 
 detail::Control* CDialog::FindControl(unsigned id) const {
   return window_ != nullptr ? window_->find(id) : nullptr;
-}
-
-std::u16string CDialog::ItemText(unsigned id, std::size_t room) const {
-  std::u16string text = WholeItemText(id);
-  text.resize(std::min(text.size(), room > 0 ? room - 1 : 0));
-  return text;
 }
 
 std::u16string CDialog::WholeItemText(unsigned id) const {
@@ -141,24 +96,6 @@ int CDialog::ShowMessageBox(const CWnd* owner, std::u16string_view text,
                                             detail::ToQString(caption), type);
   if (window_ != nullptr) window_->keepBox(box);
   return static_cast<int>(IDOK);
-}
-
-void CDialog::DispatchCommand(unsigned id, unsigned code) {
-  // The catch-all: a failure that escapes a handler is reported, and the
-  // form stays open.
-  try {
-    OnCmdMsg(id, code);
-  } catch (const CException& error) {
-    ReportError(error);
-  } catch (const std::exception&) {
-    ReportError(CException());
-  }
-}
-
-void CDialog::ReportError(const CException& error) {
-  const CWinApp* app = AfxGetApp();
-  ShowMessageBox(this, error.GetErrorMessage(), app != nullptr ? app->AppName() : u"",
-                 MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace fw

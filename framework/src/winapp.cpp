@@ -10,13 +10,12 @@
 #include "framework/resource.h"
 #include "ico_images.h"
 #include "icons.h"
+#include "winapp_common.h"
 #include "qt_text.h"
 
 namespace fw {
 
 namespace {
-
-CWinApp* theApp = nullptr;
 
 QString VersionText(const std::array<std::uint16_t, 4>& version) {
   return QStringLiteral("%1.%2.%3.%4")
@@ -45,30 +44,10 @@ bool DisplayAvailable() {
 
 }  // namespace
 
-CWinApp::CWinApp(const char16_t* appName) {
-  if (appName != nullptr) appName_ = appName;
-  theApp = this;
-}
-
-CWinApp::~CWinApp() {
-  if (theApp == this) theApp = nullptr;
-}
-
-CWinApp* AfxGetApp() { return theApp; }
-
-const CCmdTarget::MessageMap* CWinApp::GetMessageMap() const {
-  static const MessageMap map = {CCmdTarget::GetMessageMap(), {}};
-  return &map;
-}
-
-bool CWinApp::InitInstance() { return true; }
-
 int CWinApp::Run() {
   QApplication::exec();
   return ExitInstance();
 }
-
-int CWinApp::ExitInstance() { return 0; }
 
 HICON CWinApp::LoadIcon(unsigned id) const {
   static std::map<unsigned, std::unique_ptr<IconTag>> loaded;
@@ -92,7 +71,8 @@ void AfxWinInit(int& argc, char** argv) {
   }
   const QString name = ExecutableName();
   QCoreApplication::setApplicationName(name);
-  if (theApp != nullptr && theApp->appName_.empty()) theApp->appName_ = detail::ToU16(name);
+  if (CWinApp* app = AfxGetApp(); app != nullptr && app->appName_.empty())
+    app->appName_ = detail::ToU16(name);
 }
 
 int AfxWinMain(int& argc, char** argv) {
@@ -103,10 +83,7 @@ int AfxWinMain(int& argc, char** argv) {
     return 1;
   }
   AfxWinInit(argc, argv);
-  CWinApp* app = AfxGetApp();
-  if (app == nullptr) return 1;
-  if (!app->InitInstance()) return app->ExitInstance();
-  return app->Run();
+  return detail::RunApplication();
 }
 
 }  // namespace fw

@@ -13,32 +13,13 @@ swap_dir=$2
 screenshot=${3:-}
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# shellcheck source=form_driver.sh
+source "$(dirname "$0")/form_driver.sh"
 # A rack of the test's own, outside the home the program must leave empty.
 mkdir "$work/rack"
 export ZUBSIM_RACK="$work/rack/rack.toml"
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- the program's standard error:" >&2
-  cat "$work/stderr" >&2 2>/dev/null || true
-  exit 1
-}
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-
-# Dialog-unit rectangles of the controls the test touches: x y width height.
-declare -A dlu=(
-  [slot]="87 33 61 14" [channel]="87 77 60 14" [value]="87 102 60 14"
-  [result]="26 128 113 51" [timeout]="88 233 60 14"
-  [write_ao]="24 184 53 22" [read_ao]="86 185 53 22"
-  [config_wdt]="18 252 58 22" [get_wdt]="86 252 59 22"
-  [read_poweron]="161 49 86 22" [write_poweron]="161 72 86 22"
-)
+start_window_manager
 
 start_program() {
   # A home of its own shows that the program writes nothing there.
@@ -50,18 +31,6 @@ start_program() {
   xdotool windowactivate --sync "$form" 2>/dev/null || true
   read -r _ _ width height < <(xdotool getwindowgeometry --shell "$form" | awk -F= '
     /WIDTH/ {w=$2} /HEIGHT/ {h=$2} END {print 0, 0, w, h}')
-}
-
-# The form is 270 x 325 dialog units: its size gives the units in pixels.
-point() {
-  read -r x y w h <<<"${dlu[$1]}"
-  echo $(((x * 2 + w) * width / 540)) $(((y * 2 + h) * height / 650))
-}
-
-click() {
-  # shellcheck disable=SC2046
-  xdotool mousemove --window "$form" $(point "$1") click 1
-  sleep 0.3
 }
 
 type_into() {
@@ -99,32 +68,6 @@ wait_box() {
   echo "$box"
 }
 
-# A box must come up in front and take the operator's keys.
-expect_active() {
-  local active="" focused=""
-  for _ in $(seq 50); do
-    active=$(xdotool getactivewindow 2>/dev/null || true)
-    focused=$(xdotool getwindowfocus 2>/dev/null || true)
-    [[ "$active" == "$1" || "$focused" == "$1" ]] && return 0
-    sleep 0.1
-  done
-  fail "the box '$(xdotool getwindowname "$1" 2>/dev/null)' has not the keyboard (active: ${active:-none}, focus: ${focused:-none})"
-}
-
-wait_closed() {
-  for _ in $(seq 30); do
-    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-    sleep 0.1
-  done
-  fail "the box did not close"
-}
-
-close_box_by_key() {
-  expect_active "$1"
-  xdotool key --clearmodifiers Return
-  wait_closed "$1"
-}
-
 # Clicks the box's OK button, which stands at its bottom right.
 close_box_by_click() {
   local box=$1 bw bh
@@ -133,20 +76,6 @@ close_box_by_click() {
   expect_active "$box"
   xdotool mousemove --window "$box" $((bw - 50)) $((bh - 25)) click 1
   wait_closed "$box"
-}
-
-wait_ended() {
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  fail "$1 did not end the program"
-}
-
-end_with_escape() {
-  xdotool windowactivate --sync "$form" 2>/dev/null || true
-  xdotool key --clearmodifiers Escape
-  wait_ended "Escape"
 }
 
 # --- On the simulated backplane -------------------------------------------------
@@ -230,24 +159,7 @@ xdotool key --clearmodifiers Return
 wait_ended "Enter in a field"
 
 start_program env
-# The window manager's close button sits in the frame's title bar, at its right end,
-# once the frame is there.
-for _ in $(seq 50); do
-  top=$(xwininfo -id "$form" | awk '/Absolute upper-left Y/ {print $4}')
-  ((top >= 10)) && break
-  sleep 0.1
-done
-# A click that comes while the window manager is still settling the frame can go
-# astray: try a few times.
-for _ in 1 2 3; do
-  sleep 0.3
-  xdotool mousemove --window "$form" $((width - 11)) -11 click 1 2>/dev/null || break
-  for _ in $(seq 20); do
-    kill -0 "$pid" 2>/dev/null || break 2
-    sleep 0.1
-  done
-done
-wait_ended "The close box"
+end_with_close_box
 
 # --- Boxes beside the form: far more than nested box loops once fitted on a 1 MiB stack.
 # Without the window manager, which takes minutes to frame hundreds of windows; the

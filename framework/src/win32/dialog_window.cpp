@@ -1,0 +1,150 @@
+#include "windows_api.h"
+// windows_api.h first
+#include <string>
+#include <thread>
+
+#include "dialog_template.h"
+#include "dialog_window.h"
+#include "framework/dialog.h"
+
+namespace fw::detail {
+
+DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& form, HWND parent)
+    : owner_(owner), form_(form), parent_(parent) {}
+
+DialogWindow::~DialogWindow() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+bool DialogWindow::create(const std::function<bool()>& init) {
+  const std::vector<std::uint8_t> bytes = BuildDialogTemplate(form_);
+  // The dialog manager reads the template in place: it must be DWORD-aligned.
+  std::vector<DWORD> aligned((bytes.size() + sizeof(DWORD) - 1) / sizeof(DWORD));
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(aligned.data()));
+  init_ = &init;
+  const HWND created = CreateDialogIndirectParamW(
+      GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(aligned.data()), parent_,
+      &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+  init_ = nullptr;
+  if (created == nullptr || ended_) {
+    if (created != nullptr) DestroyWindow(created);
+    window_ = nullptr;
+    controls_.clear();
+    return false;
+  }
+  return true;
+}
+
+INT_PTR DialogWindow::initialise(HWND window) {
+  window_ = window;
+  // The children stand in template order; pair each with its entry.
+  HWND child = GetWindow(window, GW_CHILD);
+  for (const ControlTemplate& entry : form_.controls) {
+    if (child == nullptr) break;
+    controls_.push_back(std::make_unique<Control>(entry, child));
+    child = GetWindow(child, GW_HWNDNEXT);
+  }
+  bool focusFirst = false;
+  if (controls_.size() != form_.controls.size()) {
+    end(-1);
+  } else {
+    try {
+      focusFirst = init_ != nullptr && (*init_)();
+    } catch (const CException&) {
+      end(-1);
+    }
+  }
+  return focusFirst && !ended_ ? TRUE : FALSE;
+}
+
+Control* DialogWindow::find(unsigned id) const {
+  for (const auto& control : controls_) {
+    if (control->id() == id) return control.get();
+  }
+  return nullptr;
+}
+
+int DialogWindow::runModal() {
+  if (window_ != nullptr && !ended_) {
+    SetForegroundWindow(window_);
+    MSG message;
+    while (!ended_) {
+      const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+      if (got == 0) {
+        // A quit request ends the run; it stays for the loop outside.
+        PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      if (got < 0) break;
+      if (pressesFocusedButton(message)) continue;
+      if (!IsDialogMessageW(window_, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
+  }
+  if (window_ != nullptr) {
+    DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  controls_.clear();
+  return result_;
+}
+
+void DialogWindow::end(int result) {
+  result_ = result;
+  ended_ = true;
+  if (window_ != nullptr) {
+    // Wakes the loop should the end come from outside a message.
+    PostMessageW(window_, WM_NULL, 0, 0);
+  }
+}
+
+// The dialog manager sends Enter to the default button, which a button only
+// becomes when the focus reaches it by the keyboard; one focused by a mouse
+// click must take Enter as well.
+bool DialogWindow::pressesFocusedButton(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
+  const HWND focus = GetFocus();
+  if (focus == nullptr || GetParent(focus) != window_) return false;
+  const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, 0, 0);
+  if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) return false;
+  owner_.DispatchCommand(static_cast<unsigned>(GetDlgCtrlID(focus)), BN_CLICKED);
+  return true;
+}
+
+INT_PTR CALLBACK DialogWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<DialogWindow*>(lParam);
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+    return self->initialise(window);
+  }
+  auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+  if (self == nullptr) return FALSE;
+  switch (message) {
+    case WM_COMMAND:
+      // Enter and Escape arrive here as IDOK and IDCANCEL from the dialog
+      // manager's keyboard handling, Enter on a focused button as its click.
+      self->owner_.DispatchCommand(LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+    case WM_CLOSE:
+      self->owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+int RunMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption,
+                  unsigned type) {
+  // Its own thread runs the box's loop. An owner stays disabled until the
+  // box closes; a box without one comes to the front by itself. The process
+  // ending takes any box with it.
+  if (owner == nullptr) type |= MB_SETFOREGROUND;
+  std::thread([owner, boxText = std::u16string(text), boxCaption = std::u16string(caption), type] {
+    MessageBoxW(owner, Wide(boxText), Wide(boxCaption), type);
+  }).detach();
+  return static_cast<int>(IDOK);
+}
+
+}  // namespace fw::detail
