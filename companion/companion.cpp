@@ -103,7 +103,11 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
       failed |= !RunOnce(command, operations, dialog);
     });
   });
-  std::fflush(out);
+  // A result that never reached its reader is no success.
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    Print(err, std::string(kProgramName) + ": cannot write standard output\n");
+    return kExitRunFailed;
+  }
   return failed ? kExitRunFailed : kExitSuccess;
 }
 

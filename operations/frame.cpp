@@ -46,8 +46,9 @@ std::u16string Widen(std::string_view text) { return {text.begin(), text.end()};
 // on one line and shows what was pasted.
 std::u16string Visible(std::u16string_view text) {
   static constexpr std::pair<char16_t, std::u16string_view> kEscapes[] = {
-      {u'\n', u"\\n"}, {u'\r', u"\\r"},         {u'\t', u"\\t"},        {u'\v', u"\\v"},
-      {u'\f', u"\\f"}, {u'\u2028', u"\\u2028"}, {u'\u2029', u"\\u2029"}};
+      {u'\n', u"\\n"},         {u'\r', u"\\r"}, {u'\t', u"\\t"},
+      {u'\v', u"\\v"},         {u'\f', u"\\f"}, {u'\u2028', u"\\u2028"},
+      {u'\u2029', u"\\u2029"}, {u'\\', u"\\\\"}};  // a typed backslash must not read as an escape
   static constexpr std::u16string_view kHex = u"0123456789ABCDEF";
   std::u16string shown;
   for (const char16_t c : text) {

@@ -37,6 +37,11 @@ run "$mz4ao" frobnicate --slot 3
   fail "usage error: status $status, out '$out', err '$err'"
 run "$mz4ao" --version
 expect 0 "mz4ao 1.0.0.1" ""
+# A result that cannot be written is a failure, not a success.
+status=0
+"$mz4ao" read-ao >/dev/full 2>"$scratch/err" || status=$?
+[[ $status -eq 1 && "$(cat "$scratch/err")" == "mz4ao: cannot write standard output" ]] ||
+  fail "read-ao into a full disk: status $status, err '$(cat "$scratch/err")'"
 
 # Module memory kept from one run to the next by the shared rack: a bulk write of safe values
 # over slot 3, read back by later runs.

@@ -241,6 +241,7 @@ TEST_F(OperationsTest, RefusalQuotesControlCharactersVisiblyOnOneLine) {
       {std::u16string(u"1\0002", 3), u"1\\x002"},
       {u"\x1B[1\x7F\u0085", u"\\x1B[1\\x7F\\x85"},
       {u"3\u20285\u2029", u"3\\u20285\\u2029"},
+      {u"7\\n5", u"7\\\\n5"},  // typed, not pasted: told apart from a line break
       {u"3,5 \u00A0\u00E9", u"3,5 \u00A0\u00E9"},  // printable characters stay as they are
       // The cut counts typed characters, not escapes.
       {std::u16string(39, u'9') + u"\n\n", std::u16string(39, u'9') + u"\\n\u2026"},

@@ -33,7 +33,8 @@ if(NOT WIN32)
   gtest_discover_tests(rack_process_test TEST_PREFIX "rack.")
 
   add_test(NAME zubsim_command
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zubsim_test.sh $<TARGET_FILE:zubsim> $<TARGET_FILE:rack_client>)
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zubsim_test.sh $<TARGET_FILE:zubsim> $<TARGET_FILE:rack_client>
+      ${PROJECT_SOURCE_DIR}/simulator/zubsim.1)
 endif()
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/swap ${CMAKE_CURRENT_BINARY_DIR}/swap)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # zubsim as a user sees it: its table, power cycle, reset with and without asking, help,
-# exit statuses. Usage: zubsim_test.sh ZUBSIM RACK_CLIENT
+# exit statuses, its man page. Usage: zubsim_test.sh ZUBSIM RACK_CLIENT MANPAGE
 set -euo pipefail
-zubsim=$1 client=$2
+zubsim=$1 client=$2 manpage=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export ZUBSIM_RACK=$scratch/rack.toml
@@ -79,4 +79,12 @@ done
 [[ "$(cat "$ZUBSIM_RACK")" == "garbage = [" ]] || fail "the broken rack was replaced"
 run "$zubsim" reset --yes
 [[ $status -eq 0 ]] || fail "reset --yes on a broken rack: status $status, err '$err'"
+# The man page is clean roff and documents every command the usage names.
+warnings=$(groff -man -ww -z "$manpage" 2>&1) || true
+[[ -z "$warnings" ]] || fail "man page: $warnings"
+page=$(groff -man -Tascii -P-cbou "$manpage" 2>/dev/null)
+for command in show power-cycle reset --yes --help; do
+  grep -Eq -- "^ {7}$command( |$)" <<<"$page" || fail "the man page does not document $command"
+done
+"$zubsim" --help | grep -q -- "--yes" || fail "the usage no longer names --yes"
 echo "zubsim_test: every check passed"

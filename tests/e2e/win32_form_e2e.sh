@@ -2,13 +2,14 @@
 # The Windows program under Wine in a real X server with a window manager, under
 # real keyboard and mouse input. Texts are read back with the probe, since Wine's
 # windows show them to no X tool.
-# Usage: win32_form_e2e.sh PROGRAM.exe PROBE.exe WINE_LAUNCHER...
+# Usage: win32_form_e2e.sh PROGRAM.exe PROBE.exe STAND_IN_ZUBSDK.dll WINE_LAUNCHER...
 # Run it under xvfb-run, or with DISPLAY set to a server of its own.
 set -euo pipefail
 
 program=$1
 probe=$2
-shift 2
+stand_in=$3
+shift 3
 wine=("$@")
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -131,6 +132,17 @@ end_with_escape
 sed -E 's/^[0-9A-Fa-f]{16}\r$/HANDLE\r/' "$work/stdout" >"$work/trace"
 printf 'HANDLE\r\n$00M\r\n!00QB484\r\nHANDLE\r\n$00M\r\n!00QB482\r\n' >"$work/expected"
 cmp "$work/trace" "$work/expected" || fail "the trace is $(od -c "$work/stdout")"
+
+# --- The same program, copied beside the stand-in ZUBSDK.dll, talks to the stand-in --
+mkdir "$work/swap"
+cp "$program" "$stand_in" "$work/swap/"
+built=$program
+program="$work/swap/$(basename "$program")"
+start_program
+click read_ao
+expect_text result "Read AO: 42.0000"
+end_with_escape
+program=$built
 
 # --- The other ways out: Enter in a field, and the close box of the frame ---------
 start_program
