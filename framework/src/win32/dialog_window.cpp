@@ -1,7 +1,9 @@
 #include "windows_api.h"
 // windows_api.h first
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dialog_template.h"
 #include "dialog_window.h"
