@@ -56,8 +56,9 @@ expect 0 $'Read AO: 42.0000\n' ""
 
 # The benchmark's floor does the same work and prints the same lines (in its text mode).
 for args in "read-ao|" "read-ao --slot 1 --channel 0-7 --total-channels 8|1 0 7 8"; do
-  [[ "$("${wine[@]}" "$mz4ao" ${args%|*})" == "$("${wine[@]}" "$floor" ${args#*|} | tr -d '\r')" ]] ||
-    fail "floor differs for ${args%|*}"
+  ours=$("${wine[@]}" "$mz4ao" ${args%|*} 2>&1) || true
+  floors=$("${wine[@]}" "$floor" ${args#*|} 2>&1 | tr -d '\r') || true
+  [[ "$ours" == "$floors" ]] || fail "floor differs for ${args%|*}: mz4ao '$ours', floor '$floors'"
 done
 
 # Installed into a folder of its own, it runs there with the simulated ZUBSDK.dll.
