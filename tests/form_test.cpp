@@ -22,6 +22,7 @@
 
 #include "form_window.h"
 #include "framework/winapp.h"
+#include "missing_control_dialog.h"
 #include "module_tool_dlg.h"
 #include "resource.h"
 
@@ -443,17 +444,6 @@ TEST(FormTest, DecimalCommaLocaleChangesNoNumber) {
 }
 
 // A form whose template or controls are missing cannot run.
-class MissingControlDialog : public fw::CDialog {
- public:
-  MissingControlDialog() : fw::CDialog(IDD_MAIN) {}
-
- protected:
-  void DoDataExchange(fw::CDataExchange* dx) override { fw::DDX_Control(dx, 4242, box_); }
-
- private:
-  fw::CEdit box_;
-};
-
 TEST(FormTest, MissingTemplateOrControlEndsTheRunWithMinusOne) {
   fw::CDialog noTemplate(999);
   EXPECT_EQ(noTemplate.DoModal(), -1);

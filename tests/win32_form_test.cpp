@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/winapp.h"
+#include "missing_control_dialog.h"
 #include "module_tool_dlg.h"
 #include "resource.h"
 
@@ -465,17 +466,6 @@ TEST(Win32FormTest, DecimalCommaLocaleChangesNoNumber) {
 }
 
 // A form whose template or controls are missing cannot run.
-class MissingControlDialog : public fw::CDialog {
- public:
-  MissingControlDialog() : fw::CDialog(IDD_MAIN) {}
-
- protected:
-  void DoDataExchange(fw::CDataExchange* dx) override { fw::DDX_Control(dx, 4242, box_); }
-
- private:
-  fw::CEdit box_;
-};
-
 TEST(Win32FormTest, MissingTemplateOrControlEndsTheRunWithMinusOne) {
   fw::CDialog noTemplate(999);
   EXPECT_EQ(noTemplate.DoModal(), -1);
