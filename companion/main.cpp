@@ -1,10 +1,18 @@
 // mz4ao: the form's eleven operations from a shell.
+#include <string>
+#include <vector>
+
 #include "companion.h"
 #include "io_library_c.h"
 #include "standard_streams.h"
 
 int main(int argc, char* argv[]) {
   companion::WriteStandardStreamsAsBytes();
+  std::vector<std::string> arguments = companion::ArgumentsInUtf8(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
   iolib::IoLibraryC library;
-  return companion::Run(argc, argv, library, stdout, stderr);
+  return companion::Run(static_cast<int>(arguments.size()), pointers.data(), library, stdout,
+                        stderr);
 }

@@ -5,4 +5,7 @@ namespace companion {
 // POSIX streams have no text mode.
 void WriteStandardStreamsAsBytes() {}
 
+// A UTF-8 locale passes them as they are.
+std::vector<std::string> ArgumentsInUtf8(int argc, char* argv[]) { return {argv, argv + argc}; }
+
 }  // namespace companion

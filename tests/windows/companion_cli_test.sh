@@ -47,6 +47,9 @@ run "$mz4ao" frobnicate
   "$scratch/err" || fail "usage error: status $status, err $(cat "$scratch/err")"
 run "$mz4ao" --version
 expect 0 $'mz4ao 1.0.0.1\n' ""
+# Option texts arrive whole, whatever the ANSI code page: the refusal quotes them in UTF-8.
+run "$mz4ao" write-ao --value 'π≈3,14'
+expect 1 "" $'mz4ao: "\u03c0\u22483,14" is not a valid AO value. Type a decimal number such as 3.5 or -10.\n'
 
 # The same program, copied beside the stand-in ZUBSDK.dll, reads the stand-in.
 mkdir "$scratch/swap"
