@@ -11,29 +11,6 @@ namespace companion {
 
 namespace {
 
-using Ops = operations::ModuleOperations;
-
-// In the order of the form's command table.
-constexpr std::array kCommands = {
-    CommandSpec{"read-poweron", &Ops::ReadPowerOnValue, true,
-                "ask the module its name, then read the channel's power-on value"},
-    CommandSpec{"write-poweron", &Ops::WritePowerOnValue, true,
-                "write --value as the channel's power-on value"},
-    CommandSpec{"read-safe", &Ops::ReadSafeValue, true, "read the channel's safe value"},
-    CommandSpec{"write-safe", &Ops::WriteSafeValue, true,
-                "write --value as the channel's safe value"},
-    CommandSpec{"write-ao", &Ops::WriteOutput, true, "write --value to the channel's output"},
-    CommandSpec{"read-ao", &Ops::ReadOutput, true, "read the channel's output"},
-    CommandSpec{"clear", &Ops::ClearOutput, true, "write 0.0 to the channel's output"},
-    CommandSpec{"config-wdt", &Ops::ConfigureWatchdog, false,
-                "set the module's watchdog timeout from --timeout"},
-    CommandSpec{"get-wdt-config", &Ops::GetWatchdogConfig, false,
-                "read the module's watchdog timeout back"},
-    CommandSpec{"reset-wdt", &Ops::ResetWatchdog, false,
-                "clear a tripped watchdog and restart its countdown"},
-    CommandSpec{"refresh-wdt", &Ops::RefreshWatchdog, false, "restart the watchdog's countdown"},
-};
-
 // Values past any character, so they cannot clash with short options.
 enum OptionId : int {
   kSlot = 0x100,
@@ -82,16 +59,14 @@ std::u16string_view InitialTextOf(unsigned id) {
   return {};
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
-  for (const CommandSpec& command : kCommands) {
-    if (command.name == name) return &command;
+const operations::OperationEntry* FindCommand(std::string_view name) {
+  for (const operations::OperationEntry& entry : operations::OperationTable()) {
+    if (entry.command == name) return &entry;
   }
   return nullptr;
 }
 
 }  // namespace
-
-std::span<const CommandSpec> Commands() { return kCommands; }
 
 std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
   Invocation invocation;
@@ -186,8 +161,8 @@ std::string HelpText() {
   help +=
       "Runs one operation of the mz4_ao_poweron_safe form on an analog output module, with the\n"
       "same library calls, texts and value rules as the form's button.\n\nCommands:\n";
-  for (const CommandSpec& command : kCommands) {
-    std::string name(command.name);
+  for (const operations::OperationEntry& command : operations::OperationTable()) {
+    std::string name(command.command);
     name.resize(16, ' ');
     help += "  " + name + std::string(command.summary) + "\n";
   }

@@ -3,30 +3,19 @@
 #pragma once
 
 #include <map>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "address_field.h"
-#include "module_operations.h"
+#include "operation_table.h"
 
 namespace companion {
 
 inline constexpr std::string_view kProgramName = "mz4ao";
 
-struct CommandSpec {
-  std::string_view name;
-  void (operations::ModuleOperations::*run)();
-  // The watchdog commands address a module by its slot alone.
-  bool addressesChannel;
-  std::string_view summary;
-};
-
-std::span<const CommandSpec> Commands();
-
 struct Invocation {
-  const CommandSpec* command = nullptr;  // null with --help or --version alone
+  const operations::OperationEntry* command = nullptr;  // null with --help or --version alone
   bool help = false;
   bool version = false;
   AddressField slots;

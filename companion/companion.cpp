@@ -37,7 +37,7 @@ void ForEachAddress(const AddressField& field, Visit visit) {
 }
 
 // One run of the command, with its own port; false when it failed.
-bool RunOnce(const CommandSpec& command, operations::ModuleOperations& operations,
+bool RunOnce(const operations::OperationEntry& command, operations::ModuleOperations& operations,
              ConsoleDialog& dialog) {
   // As the framework's command dispatch catches what escapes a button.
   try {
@@ -83,7 +83,7 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
     return kExitSuccess;
   }
 
-  const CommandSpec& command = *invocation.command;
+  const operations::OperationEntry& command = *invocation.command;
   const bool named =
       invocation.slots.IsList() || (command.addressesChannel && invocation.channels.IsList());
   ConsoleDialog dialog(invocation.texts, out, err);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "companion.h"
-#include "io_library_c.h"
+#include "linked_io_library.h"
 #include "standard_streams.h"
 
 int main(int argc, char* argv[]) {
@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
-  iolib::IoLibraryC library;
+  iolib::LinkedIoLibrary library;
   return companion::Run(static_cast<int>(arguments.size()), pointers.data(), library, stdout,
                         stderr);
 }

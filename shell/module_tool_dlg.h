@@ -2,7 +2,7 @@
 #pragma once
 
 #include "framework/dialog.h"
-#include "io_library_c.h"
+#include "linked_io_library.h"
 #include "module_operations.h"
 
 class CModuleToolDlg : public fw::CDialog {
@@ -34,6 +34,6 @@ class CModuleToolDlg : public fw::CDialog {
   fw::CEdit totalChannelsBox_;
   fw::CEdit channelBox_;
   fw::CEdit valueBox_;
-  iolib::IoLibraryC library_;
+  iolib::LinkedIoLibrary library_;
   operations::ModuleOperations operations_{*this, library_};
 };

@@ -14,7 +14,7 @@
 #include "address_field.h"
 #include "fakes.h"
 #include "framework/exception.h"
-#include "io_library_c.h"
+#include "linked_io_library.h"
 #include "module_operations.h"
 #include "resource.h"
 
@@ -410,7 +410,7 @@ TEST(CompanionUsageTest, HelpNamesEveryCommandAndTheFormsInitialTexts) {
 class CompanionRackTest : public testing::Test {
  protected:
   Outcome Run(const Args& args) { return RunCompanion(args, library); }
-  iolib::IoLibraryC library;
+  iolib::LinkedIoLibrary library;
 };
 
 TEST_F(CompanionRackTest, BulkSafeValuesOverSlotThreeReadBack) {

@@ -6,7 +6,7 @@
 
 namespace iolib {
 
-class IoLibraryC final : public IoLibrary {
+class LinkedIoLibrary final : public IoLibrary {
  public:
   Handle uart_Open(const char* connection) override { return ::uart_Open(connection); }
   void uart_Close(Handle port) override { ::uart_Close(port); }

@@ -1,0 +1,23 @@
+// The eleven operations in one list: the form's command table, the companion's
+// commands and the tests all read it, so a new button changes this list alone.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "module_operations.h"
+
+namespace operations {
+
+struct OperationEntry {
+  unsigned controlId;        // the button
+  std::string_view command;  // the companion's command name
+  void (ModuleOperations::*run)();
+  bool addressesChannel;     // the watchdog operations address a module by its slot alone
+  std::string_view summary;  // one line, for help texts
+};
+
+// In the order of the form's command table.
+std::span<const OperationEntry> OperationTable();
+
+}  // namespace operations
