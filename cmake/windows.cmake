@@ -7,8 +7,18 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # The package is one folder: program, ZUBSDK.dll and the note on replacing it.
 set(CMAKE_INSTALL_BINDIR . CACHE PATH "Programs and DLLs, at the top of the package")
 
-# The maker's 32-bit DLL uses __stdcall; x64 has one convention and ignores this.
-option(ZUB_ZUBSDK_STDCALL "Declare the I/O library's functions __stdcall (32-bit builds)" OFF)
+# 32-bit DLLs of this kind use __stdcall, so that is the 32-bit build's default; OFF builds
+# for a __cdecl DLL. x64 has one convention and ignores this.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ZUB_WINDOWS_BITS 32)
+else()
+  set(ZUB_WINDOWS_BITS 64)
+endif()
+if(ZUB_WINDOWS_BITS EQUAL 32)
+  option(ZUB_ZUBSDK_STDCALL "Declare the I/O library's functions __stdcall (32-bit builds)" ON)
+else()
+  option(ZUB_ZUBSDK_STDCALL "Declare the I/O library's functions __stdcall (32-bit builds)" OFF)
+endif()
 if(ZUB_ZUBSDK_STDCALL)
   add_compile_definitions(ZUBSDK_STDCALL)
 endif()
@@ -36,7 +46,7 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/windows/ZUBSDK.txt ${PROJECT_BINA
 install(FILES ${PROJECT_BINARY_DIR}/ZUBSDK.txt DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES ON)  # the debug information stays in the build
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win${ZUB_WINDOWS_BITS})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)
 
