@@ -17,6 +17,11 @@ if(TARGET mz4_ao_poweron_safe)
   add_test(NAME program_imports_only_windows_and_all_of_zubsdk
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
       $<TARGET_FILE:mz4_ao_poweron_safe> all ${zubsdk_functions})
+  # The version blocks and manifests of the four shipped binaries, which lie beside it.
+  add_executable(win32_resources_test ${CMAKE_CURRENT_LIST_DIR}/win32_resources_test.cpp)
+  target_compile_definitions(win32_resources_test PRIVATE UNICODE _UNICODE)
+  target_link_libraries(win32_resources_test PRIVATE GTest::gtest_main version)
+  add_test(NAME win32_resources_test COMMAND win32_resources_test)
 endif()
 
 # A DLL beside the program wins: the stand-in takes the simulated rack's place, no relink.
