@@ -32,6 +32,7 @@ add_test(NAME form_under_wayland
     $<TARGET_FILE:mz4_ao_poweron_safe>)
 set_tests_properties(form_under_wayland PROPERTIES TIMEOUT 120)
 
-# The display check of scripts/run in X11-only, Wayland-only and mixed sessions.
+# The display check of scripts/run against a real X server and compositor, and stale ones.
 add_test(NAME run_display_check
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/display_check_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(run_display_check PROPERTIES TIMEOUT 60)
