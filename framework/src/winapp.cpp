@@ -76,6 +76,7 @@ void AfxWinInit(int& argc, char** argv) {
 }
 
 int AfxWinMain(int& argc, char** argv) {
+  if (const auto status = detail::AnswerWithoutWindow(argc, argv)) return *status;
   if (!DisplayAvailable()) {
     std::fprintf(stderr,
                  "%s needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n",

@@ -25,9 +25,16 @@ const CCmdTarget::MessageMap* CWinApp::GetMessageMap() const {
   return &map;
 }
 
+std::optional<int> CWinApp::AnswerWithoutWindow(int, char**) { return std::nullopt; }
+
 bool CWinApp::InitInstance() { return true; }
 
 int CWinApp::ExitInstance() { return 0; }
+
+std::optional<int> detail::AnswerWithoutWindow(int argc, char** argv) {
+  CWinApp* app = AfxGetApp();
+  return app != nullptr ? app->AnswerWithoutWindow(argc, argv) : std::nullopt;
+}
 
 int detail::RunApplication() {
   CWinApp* app = AfxGetApp();

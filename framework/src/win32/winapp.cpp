@@ -68,6 +68,7 @@ void AfxWinInit(int&, char**) {
 }
 
 int AfxWinMain(int& argc, char** argv) {
+  if (const auto status = detail::AnswerWithoutWindow(argc, argv)) return *status;
   AfxWinInit(argc, argv);
   return detail::RunApplication();
 }
