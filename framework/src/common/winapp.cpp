@@ -38,6 +38,8 @@ const CCmdTarget::MessageMap* CWinApp::GetMessageMap() const {
   return &map;
 }
 
+std::optional<int> CWinApp::AnswerWithoutWindow(int, char**) { return std::nullopt; }
+
 bool CWinApp::InitInstance() { return true; }
 
 int CWinApp::Run() {
@@ -69,6 +71,9 @@ void AfxWinInit(int& argc, char** argv) {
 }
 
 int AfxWinMain(int& argc, char** argv) {
+  if (CWinApp* app = AfxGetApp(); app != nullptr) {
+    if (const auto status = app->AnswerWithoutWindow(argc, argv)) return *status;
+  }
   if (!detail::CanShowWindows(argc, argv)) return 1;
   AfxWinInit(argc, argv);
   return RunApplication();
