@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -117,6 +118,24 @@ TEST(FormatResultTest, FourDecimalsInFullForAnyValue) {
   for (const auto& c : cases) {
     EXPECT_EQ(operations::FormatResult(u"Read AO: %.4f", c.value), c.line) << c.value;
   }
+}
+
+// The toolkit takes the C locale from the desktop's language (Qt does); with a decimal comma the
+// C library's conversions would read "3.5" as 3 and print 3,5.
+TEST(LocaleTest, DecimalCommaLocaleChangesNoNumber) {
+  const char* chosen = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "German_Germany.1252"}) {
+    if ((chosen = std::setlocale(LC_ALL, name)) != nullptr) break;
+  }
+  ASSERT_NE(chosen, nullptr) << "no decimal-comma locale; the README's test command generates one";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 3.5);
+  EXPECT_STREQ(probe, "3,5");
+  EXPECT_EQ(operations::ParseValueText(u"-2.25"), -2.25f);
+  EXPECT_EQ(operations::ParseValueText(u"2.5e-1"), 0.25f);
+  EXPECT_EQ(operations::ParseValueText(u"3,5"), std::nullopt);
+  EXPECT_EQ(operations::FormatResult(u"Read AO: %.4f", -2.25f), u"Read AO: -2.2500");
+  std::setlocale(LC_ALL, "C");
 }
 
 // --- Every operation's failure path ------------------------------------------
