@@ -23,8 +23,8 @@ target_compile_definitions(win32_probe PRIVATE UNICODE _UNICODE)
 target_link_options(win32_probe PRIVATE -municode)
 add_test(NAME win32_form_e2e
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
-    bash ${CMAKE_CURRENT_LIST_DIR}/e2e/win32_form_e2e.sh
-    $<TARGET_FILE:mz4_ao_poweron_safe> $<TARGET_FILE:win32_probe> $<TARGET_FILE:zubsdk_constant>
+    bash ${CMAKE_CURRENT_LIST_DIR}/e2e/form_e2e.sh win32
+    $<TARGET_FILE:mz4_ao_poweron_safe> $<TARGET_FILE:zubsdk_constant> $<TARGET_FILE:win32_probe>
     ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(win32_form_e2e PROPERTIES
   RESOURCE_LOCK wine_desktop
