@@ -224,13 +224,13 @@ TEST(ValueRuleTest, AcceptsWholeDecimalNumbers) {
   EXPECT_TRUE(std::signbit(*operations::ParseValueText(u"-0")));
 }
 
+// U+0133 among them: its low byte is the digit 3.
 TEST(ValueRuleTest, RefusesEverythingElse) {
   for (const char16_t* text :
        {u"",     u"   ",   u"abc",     u"3.5V",    u"3,5",    u"1 2",     u"inf",
         u"-inf", u"nan",   u"1e39",    u"-1e39",   u"--1",    u"+-1",     u"0x10",
         u"1e",   u".",     u"+",       u"\u0663",  u"\uFF13", u"3\u00A0", u"7.5\n8",
-        u"- 7",  u"7\x01", u"\u00857", u"7\u2028", u"\n\r",
-        u"\u0133.5"}) {  // U+0133's low byte is the digit 3
+        u"- 7",  u"7\x01", u"\u00857", u"7\u2028", u"\n\r",   u"\u0133.5"}) {
     EXPECT_FALSE(operations::ParseValueText(text).has_value()) << fakes::Narrow(text);
   }
 }
