@@ -126,6 +126,9 @@ class Backplane {
   // Trips every module whose countdown has run out, as the next call to it would.
   void ApplyDueTrips();
 
+  // The handle of the port while it is open, else null.
+  Handle OpenPort() const { return openPort_; }
+
   Handle uart_Open(const char* connection);
   std::int32_t uart_Close(Handle port);
   std::int32_t uart_SendCmdExt(Handle port, const char* command, std::uint32_t commandSize,

@@ -68,7 +68,12 @@ int Show(zubsim::SharedRack& rack) {
             << "Layout: " << rack.LayoutFile().string()
             << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)")
             << '\n'
-            << "Port:   " << (rack.PortHeld() ? "open" : "free") << "\n\n";
+            << "Port:   ";
+  if (const std::optional<std::string> holder = rack.PortHolder()) {
+    std::cout << "open, held by " << *holder << "\n\n";
+  } else {
+    std::cout << "free\n\n";
+  }
 
   std::cout << "Slot  Model             Channels  Power-on read  Watchdog\n";
   for (std::size_t slot = 0; slot < state.slots.size(); ++slot) {

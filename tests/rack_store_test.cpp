@@ -155,9 +155,12 @@ TEST_F(SharedRackTest, PortIsExclusiveAcrossProcessesAndFreedWhenItsHolderGoes) 
   EXPECT_EQ(a->Open(""), nullptr);
   EXPECT_EQ(b.Run([&](Backplane& r) { return r.zub_WriteAO(held, 3, 1, 4, 1.0f); }), 0)
       << "a handle is good only in the process that opened it";
-  EXPECT_TRUE(b.PortHeld());
+  EXPECT_TRUE(b.PortHolder());
+  EXPECT_EQ(a->Close(static_cast<char*>(held) + 1), 0);
+  EXPECT_EQ(a->Close(nullptr), 0);
+  EXPECT_EQ(b.Open(""), nullptr) << "closing a wrong handle let the port go";
   EXPECT_EQ(a->Close(held), 1);
-  EXPECT_FALSE(b.PortHeld());
+  EXPECT_FALSE(b.PortHolder());
 
   Handle other = b.Open("");
   ASSERT_NE(other, nullptr);

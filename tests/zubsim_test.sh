@@ -51,11 +51,12 @@ run "$zubsim" reset --yes
 run "$zubsim" show
 [[ "$(row 3 1)" == "0.0000 0.0000 0.0000" ]] || fail "reset --yes: '$(row 3 1)'"
 
-# The port, held by a program.
-coproc holder { "$client" open hold close; }
+# The port, held by a program: show names it.
+coproc holder { exec "$client" open hold close; }
 read -r line <&"${holder[0]}" && read -r line <&"${holder[0]}"
 run "$zubsim" show
-grep -q "^Port: *open$" <<<"$out" || fail "show does not see the held port: $out"
+grep -q "^Port: *open, held by process $holder_PID (rack_client)$" <<<"$out" ||
+  fail "show does not name the port's holder ($holder_PID): $out"
 exec {holder[1]}>&-
 wait "$holder_PID" || true
 
