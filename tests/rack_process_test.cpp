@@ -111,6 +111,10 @@ class Client {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
+  void Feed(const std::string& line) {
+    const std::string text = line + "\n";
+    if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  }
   void EndInput() {
     ::close(in_);
     in_ = -1;
@@ -319,6 +323,46 @@ TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
   EXPECT_EQ(second.Line(), "ok");
   EXPECT_EQ(RunClient({"open", "read", "3", "1", "4", "close"}, env_),
             (Lines{"ok", "2.500000", "ok"}));
+}
+
+// A fault is said once while it lasts, and again when it comes back after a mend.
+TEST_F(ProcessTest, FaultIsSaidAgainWhenItComesBackAfterAMend) {
+  const std::filesystem::path layout = folder_ / "layout.toml";
+  std::ofstream(layout) << "[[module]]\nslot = 9\n";
+  Client client({"open", "open", "wait", "open", "close", "wait", "open"}, env_);
+  EXPECT_EQ(client.Line(), "fail");
+  EXPECT_EQ(client.Line(), "fail");
+  EXPECT_EQ(client.Line(), "waiting");
+  std::filesystem::remove(layout);
+  client.Feed("mended");
+  EXPECT_EQ(client.Line(), "ok");
+  EXPECT_EQ(client.Line(), "ok");
+  EXPECT_EQ(client.Line(), "waiting");
+  std::ofstream(layout) << "[[module]]\nslot = 9\n";
+  client.Feed("broken again");
+  EXPECT_EQ(client.Line(), "fail");
+  client.EndInput();
+  client.Wait();
+  const std::string errors = client.Errors();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+}
+
+// A folder that became read-only: reads go on, and only the calls that change the rack fail,
+// which is what the library says.
+TEST_F(ProcessTest, WhenOnlyWritesFailTheLibrarySaysSo) {
+  ASSERT_EQ(RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env_),
+            (Lines{"ok", "ok", "ok"}));
+  ::chmod(folder_.c_str(), 0555);
+  std::string errors;
+  const Lines lines = RunClient({"open", "read", "3", "1", "4", "write", "3", "1", "4", "2.5",
+                                 "read", "3", "1", "4", "close"},
+                                env_, &errors, true);
+  EXPECT_EQ(lines, (Lines{"ok", "1.500000", "fail", "1.500000", "ok"}));
+  EXPECT_NE(errors.find("Permission denied; every call that changes the rack fails until this is "
+                        "mended\n"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 // Under umask 000, what the rack makes is still the user's alone.

@@ -60,6 +60,18 @@ grep -q "^Port: *open, held by process $holder_PID (rack_client)$" <<<"$out" ||
 exec {holder[1]}>&-
 wait "$holder_PID" || true
 
+# A module out of the layout is listed as remembered until it comes back, and reset forgets it.
+layout=$(dirname "$ZUBSIM_RACK")/layout.toml
+printf '[[module]]\nslot = 3\nmodel = "QB484"\nchannels = 4\n' >"$layout"
+run "$zubsim" show
+remembered=$(sed -n '/^Out of the layout/,/^$/p' <<<"$out")
+grep -Eq '^ +5 +QB482 +4 +no +off$' <<<"$remembered" || fail "slot 5 is not remembered: $out"
+grep -Eq '^ +1 +QB488 +8 +yes +off$' <<<"$remembered" || fail "slot 1 is not remembered: $out"
+run "$zubsim" reset --yes
+run "$zubsim" show
+! grep -q "^Out of the layout" <<<"$out" || fail "reset kept the remembered modules: $out"
+rm "$layout"
+
 # Help and usage.
 run "$zubsim" --help
 [[ $status -eq 0 && "$out" == Usage:* && -z "$err" ]] || fail "--help: status $status"
