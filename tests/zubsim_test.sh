@@ -51,13 +51,26 @@ run "$zubsim" reset --yes
 run "$zubsim" show
 [[ "$(row 3 1)" == "0.0000 0.0000 0.0000" ]] || fail "reset --yes: '$(row 3 1)'"
 
-# The port, held by a program.
-coproc holder { "$client" open hold close; }
+# The port, held by a program: show names it.
+coproc holder { exec "$client" open hold close; }
 read -r line <&"${holder[0]}" && read -r line <&"${holder[0]}"
 run "$zubsim" show
-grep -q "^Port: *open$" <<<"$out" || fail "show does not see the held port: $out"
+grep -q "^Port: *open, held by process $holder_PID (rack_client)$" <<<"$out" ||
+  fail "show does not name the port's holder ($holder_PID): $out"
 exec {holder[1]}>&-
 wait "$holder_PID" || true
+
+# A module out of the layout is listed as remembered until it comes back, and reset forgets it.
+layout=$(dirname "$ZUBSIM_RACK")/layout.toml
+printf '[[module]]\nslot = 3\nmodel = "QB484"\nchannels = 4\n' >"$layout"
+run "$zubsim" show
+remembered=$(sed -n '/^Out of the layout/,/^$/p' <<<"$out")
+grep -Eq '^ +5 +QB482 +4 +no +off$' <<<"$remembered" || fail "slot 5 is not remembered: $out"
+grep -Eq '^ +1 +QB488 +8 +yes +off$' <<<"$remembered" || fail "slot 1 is not remembered: $out"
+run "$zubsim" reset --yes
+run "$zubsim" show
+! grep -q "^Out of the layout" <<<"$out" || fail "reset kept the remembered modules: $out"
+rm "$layout"
 
 # Help and usage.
 run "$zubsim" --help
