@@ -72,3 +72,8 @@ add_test(NAME check_library_cli_windows
     win${ZUB_WINDOWS_BITS} $<TARGET_FILE:zubsdk_incomplete>
     /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/libc.so.6 "ELF shared library, 64-bit"
     ${other} ${other_build} ${decorated} ${CMAKE_CROSSCOMPILING_EMULATOR})
+
+# The zip as it ships: its files, licence and notices.
+add_test(NAME windows_zip_holds_the_programs_the_licence_and_the_notices
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/zip_test.sh ${CMAKE_BINARY_DIR}
+    ${ZUB_ZIP_NAME})
