@@ -9,6 +9,7 @@
 #include "console_dialog.h"
 #include "frame.h"
 #include "framework/exception.h"
+#include "loaded_library.h"
 #include "resource.h"
 #include "version.h"
 
@@ -79,7 +80,7 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
     return kExitSuccess;
   }
   if (invocation.version) {
-    Print(out, VersionText());
+    Print(out, VersionText() + iolib::Describe(iolib::LinkedLibrary()));
     return kExitSuccess;
   }
 

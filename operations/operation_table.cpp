@@ -34,6 +34,8 @@ constexpr std::array kOperations = {
                    "restart the watchdog's countdown"},
 };
 
+static_assert(kOperations.size() == kOperationCount);
+
 }  // namespace
 
 std::span<const OperationEntry> OperationTable() { return kOperations; }

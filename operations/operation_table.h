@@ -2,6 +2,7 @@
 // commands and the tests all read it, so a new button changes this list alone.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -17,7 +18,9 @@ struct OperationEntry {
   std::string_view summary;  // one line, for help texts
 };
 
-// In the order of the form's command table.
+inline constexpr std::size_t kOperationCount = 11;
+
+// In the order of the form's command table; kOperationCount rows.
 std::span<const OperationEntry> OperationTable();
 
 }  // namespace operations

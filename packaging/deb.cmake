@@ -21,7 +21,24 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies from dpkg-shlibdeps, which also finds the private libzubsdk. Qt loads its
 # X11 platform plugin at run time, so no library link names that package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${ZUB_PRIVATE_LIBDIR})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${ZUB_PRIVATE_LIBDIR}/simulated)
+
+# Which libzubsdk.so.1 the programs load is Debian's alternatives' to say: the package holds the
+# simulated rack in simulated/ (debian_files.cmake moves it there), and its postinst registers
+# it for the link the programs' run path reaches, which no package owns. A user's own library
+# registered for the same link then survives reinstalls and upgrades.
+set(ZUB_ALTERNATIVE mz4_ao_poweron_safe-libzubsdk)
+set(ZUB_LIBRARY_LINK /usr/${ZUB_PRIVATE_LIBDIR}/libzubsdk.so.1)
+set(ZUB_SIMULATED_LIBRARY /usr/${ZUB_PRIVATE_LIBDIR}/simulated/libzubsdk.so.1)
+foreach(script postinst prerm)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${script}.in ${CMAKE_BINARY_DIR}/debian/${script}
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/postinst
+                                       ${CMAKE_BINARY_DIR}/debian/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_ZUB_PRIVATE_LIBDIR ${ZUB_PRIVATE_LIBDIR})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 

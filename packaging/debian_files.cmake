@@ -29,6 +29,14 @@ endfunction()
 
 gzip_into(${CPACK_ZUB_CHANGELOG_FILE} ${doc}/changelog.gz)
 
+# The simulated rack into simulated/: the name the programs load is the alternatives' link.
+set(private ${root}/${CPACK_ZUB_PRIVATE_LIBDIR})
+file(MAKE_DIRECTORY ${private}/simulated)
+file(GLOB libraries RELATIVE ${private} ${private}/libzubsdk.so*)
+foreach(library IN LISTS libraries)
+  file(RENAME ${private}/${library} ${private}/simulated/${library})
+endforeach()
+
 file(GLOB_RECURSE manuals ${root}/share/man/*)
 foreach(manual IN LISTS manuals)
   if(NOT manual MATCHES "\\.gz$")

@@ -142,4 +142,8 @@ int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, in
   });
 }
 
+// Only the simulation has this: a program's --version looks it up by name
+// (iolib::kSimulatedRackMarker) to tell the simulated rack from another library.
+ZUBSDK_API const char *zubsim_SimulatedRack(void) { return "mz4_ao_poweron_safe simulated rack"; }
+
 }  // extern "C"

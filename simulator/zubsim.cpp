@@ -8,13 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "loaded_library.h"
 #include "rack_file.h"
 #include "shared_rack.h"
+#include "version.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: zubsim show | power-cycle | reset [--yes] | --help\n"
+    "Usage: zubsim show | power-cycle | reset [--yes] | --help | --version\n"
     "Looks at and handles the simulated rack that libzubsdk shares between programs.\n"
     "\n"
     "  show           print every module with its outputs, power-on and safe values\n"
@@ -24,6 +26,7 @@ constexpr std::string_view kUsage =
     "  reset          put every module back as it left the factory, after asking\n"
     "    --yes        without asking\n"
     "  --help         print this help\n"
+    "  --version      print the version and the libzubsdk the programs beside zubsim load\n"
     "\n"
     "The rack is the file ZUBSIM_RACK names, else rack.toml in\n"
     "$XDG_STATE_HOME/mz4_ao_poweron_safe (~/.local/state when XDG_STATE_HOME is unset);\n"
@@ -109,6 +112,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
+    return kDone;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    const auto& v = kProgramVersion;
+    std::cout << "zubsim " << v[0] << '.' << v[1] << '.' << v[2] << '.' << v[3] << '\n'
+              << iolib::Describe(iolib::LibraryByName());
     return kDone;
   }
   const bool show = args.size() == 1 && args[0] == "show";

@@ -36,7 +36,7 @@ run "$mz4ao" frobnicate --slot 3
 [[ $status -eq 2 && -z "$out" && "$err" == "mz4ao: unknown command 'frobnicate'"$'\n'Usage:* ]] ||
   fail "usage error: status $status, out '$out', err '$err'"
 run "$mz4ao" --version
-expect 0 "mz4ao 1.0.0.1" ""
+expect 0 "mz4ao 1.0.0.1"$'\n'"I/O library: $(realpath "$build/simulator/libzubsdk.so.1") (the simulated rack)" ""
 # A result that cannot be written is a failure, not a success.
 status=0
 "$mz4ao" read-ao >/dev/full 2>"$scratch/err" || status=$?

@@ -18,7 +18,8 @@ add_test(NAME appstream_metainfo_valid
 
 # cpack -G DEB: the package's metadata and files, lintian, and a start from the desktop entry.
 add_test(NAME debian_package
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_test.sh ${CMAKE_BINARY_DIR})
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_test.sh ${CMAKE_BINARY_DIR}
+    $<TARGET_FILE_DIR:zubsdk_constant>)
 set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
 
 # Under a headless Wayland compositor: the form appears, answers and ends cleanly.
@@ -32,6 +33,13 @@ add_test(NAME form_under_wayland
     $<TARGET_FILE:mz4_ao_poweron_safe>)
 set_tests_properties(form_under_wayland PROPERTIES TIMEOUT 120)
 
-# The display check of scripts/run in X11-only, Wayland-only and mixed sessions.
+# The display check of scripts/run against a real X server and compositor, and stale ones.
 add_test(NAME run_display_check
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/display_check_test.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(run_display_check PROPERTIES TIMEOUT 60)
+
+# --version of every program: the library it loaded, and whether it is the simulated rack.
+add_test(NAME programs_name_their_library
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/version_test.sh $<TARGET_FILE:mz4_ao_poweron_safe>
+    $<TARGET_FILE:mz4ao> $<TARGET_FILE:zubsim> $<TARGET_FILE:zubsdk>
+    $<TARGET_FILE_DIR:zubsdk_constant>)

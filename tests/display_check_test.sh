@@ -1,22 +1,51 @@
 #!/usr/bin/env bash
-# scripts/display-check, which scripts/run asks before it starts the program, in X11-only,
-# Wayland-only and mixed sessions, and in sessions with no usable display.
+# scripts/display-check, which scripts/run asks before it starts the program, against a real X
+# server (Xvfb) and a real Wayland compositor (weston, headless), in X11-only, Wayland-only and
+# mixed sessions, and in sessions whose display is named but gone; then scripts/run itself with
+# a stale DISPLAY.
 # Usage: display_check_test.sh SOURCE_DIR
 set -euo pipefail
-check=$1/scripts/display-check
+source_dir=$1
+check=$source_dir/scripts/display-check
 runtime=$(mktemp -d)
+chmod 700 "$runtime"
 trap 'kill $(jobs -p) 2>/dev/null || true; wait; rm -rf "$runtime"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Listening Wayland sockets, as a compositor leaves them.
-listen() {
-  /usr/bin/python3 -c 'import socket, sys, time
-s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(); time.sleep(600)' "$1" &
-  for _ in $(seq 50); do [[ -S "$1" ]] && return; sleep 0.1; done
-  echo "FAIL: could not make the socket $1" >&2
-  exit 1
+# wait_for TEST PATH MESSAGE [LOG]: waits until test TEST PATH holds (-s, -S); else fails with the
+# message and the log.
+wait_for() {
+  for _ in $(seq 100); do
+    test "$1" "$2" && return
+    sleep 0.1
+  done
+  [[ -n "${4:-}" ]] && cat "$4" >&2
+  fail "$3"
 }
-listen "$runtime/wayland-1"
-listen "$runtime/wayland-0"
+
+# An X server on a display number of its choosing.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$runtime/display" 2>"$runtime/xvfb.log" &
+wait_for -s "$runtime/display" "Xvfb did not start" "$runtime/xvfb.log"
+x=:$(head -n 1 "$runtime/display")
+
+# A display number nobody serves, as left behind by a server that has ended.
+stale=179
+while [[ -e /tmp/.X$stale-lock || -e /tmp/.X11-unix/X$stale ]]; do stale=$((stale + 1)); done
+
+# A compositor, and the same socket under the default name.
+XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=wayland-1 --idle-time=0 \
+  --log="$runtime/weston.log" &
+wait_for -S "$runtime/wayland-1" "weston did not start" "$runtime/weston.log"
+ln -s wayland-1 "$runtime/wayland-0"
+
+# A socket left by a compositor that has ended (nobody listens), and one that takes connections
+# and never answers.
+/usr/bin/python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \
+  "$runtime/wayland-dead"
+/usr/bin/python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(); time.sleep(600)' \
+  "$runtime/wayland-mute" &
+wait_for -S "$runtime/wayland-mute" "could not make the socket wayland-mute"
 
 failures=0
 # status, what it says, then the session's variables.
@@ -30,16 +59,27 @@ while IFS='|' read -r status says session; do
     failures=$((failures + 1))
   fi
 done <<ROWS
-0|^X11 \(:5\)$|DISPLAY=:5
+0|^X11 \($x\)$|DISPLAY=$x
 0|^Wayland \(wayland-1\)$|WAYLAND_DISPLAY=wayland-1 XDG_RUNTIME_DIR=$runtime
 0|^Wayland \($runtime/wayland-1\)$|WAYLAND_DISPLAY=$runtime/wayland-1
 0|^Wayland \(wayland-0\)$|XDG_SESSION_TYPE=wayland XDG_RUNTIME_DIR=$runtime
-0|^Wayland \(wayland-1\), with X11 \(:5\) beside it$|DISPLAY=:5 WAYLAND_DISPLAY=wayland-1 XDG_RUNTIME_DIR=$runtime
-0|^X11 \(:5\)$|DISPLAY=:5 WAYLAND_DISPLAY=wayland-9 XDG_RUNTIME_DIR=$runtime
-1|wayland-9 does not exist|WAYLAND_DISPLAY=wayland-9 XDG_RUNTIME_DIR=$runtime
-1|wayland-1 does not exist|WAYLAND_DISPLAY=wayland-1
-1|neither DISPLAY nor WAYLAND_DISPLAY|
-1|neither DISPLAY nor WAYLAND_DISPLAY|DISPLAY=
+0|^Wayland \(wayland-1\), with X11 \($x\) beside it$|DISPLAY=$x WAYLAND_DISPLAY=wayland-1 XDG_RUNTIME_DIR=$runtime
+0|^X11 \($x\)$|DISPLAY=$x WAYLAND_DISPLAY=wayland-9 XDG_RUNTIME_DIR=$runtime
+0|^Wayland \(wayland-1\)$|DISPLAY=:$stale WAYLAND_DISPLAY=wayland-1 XDG_RUNTIME_DIR=$runtime
+1|^no display: X11 \(:$stale\): the display cannot be opened: no X server runs there \(no socket /tmp/.X11-unix/X$stale\); Wayland: WAYLAND_DISPLAY is not set$|DISPLAY=:$stale
+1|^no display: Wayland \(wayland-9\): the socket $runtime/wayland-9 does not exist; X11: DISPLAY is not set$|WAYLAND_DISPLAY=wayland-9 XDG_RUNTIME_DIR=$runtime
+1|^no display: Wayland \(wayland-1\): XDG_RUNTIME_DIR is not set|WAYLAND_DISPLAY=wayland-1
+1|^no display: Wayland \(wayland-dead\): no compositor answers on $runtime/wayland-dead: .+; X11 \(:$stale\): the display cannot be opened|WAYLAND_DISPLAY=wayland-dead XDG_RUNTIME_DIR=$runtime DISPLAY=:$stale
+1|^no display: Wayland \(wayland-mute\): no compositor answers on $runtime/wayland-mute: it accepted the connection but did not answer within 5 s|WAYLAND_DISPLAY=wayland-mute XDG_RUNTIME_DIR=$runtime
+1|^no display: neither DISPLAY nor WAYLAND_DISPLAY is set$|
+1|^no display: neither DISPLAY nor WAYLAND_DISPLAY is set$|DISPLAY=
 ROWS
 ((failures == 0)) || exit 1
+
+# scripts/run says the same and stops before it builds or starts anything.
+status=0
+got=$(env -i PATH="$PATH" DISPLAY=:$stale bash "$source_dir/scripts/run" 2>&1) || status=$?
+[[ $status -eq 1 ]] || fail "scripts/run with a stale DISPLAY ended with $status: $got"
+[[ "$got" == *"needs a graphical display"*"X11 (:$stale): the display cannot be opened: no X server runs there"* ]] ||
+  fail "scripts/run with a stale DISPLAY said: $got"
 echo "display_check_test: every session judged right"

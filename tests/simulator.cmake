@@ -57,12 +57,17 @@ else()
   set(list_exports [=[LC_ALL=C "$1" -D --defined-only --format=posix "$2" | cut -d' ' -f1]=])
   set(list_tool ${CMAKE_NM})
 endif()
+# The simulation also exports its marker, which --version looks up; the stand-in has none.
+set(zubsdk_exports ${zubsdk_functions} zubsim_SimulatedRack)
+list(SORT zubsdk_exports)
+list(JOIN zubsdk_exports " " zubsdk_exports_text)
+set(zubsdk_constant_exports_text ${zubsdk_functions_text})
 foreach(library zubsdk zubsdk_constant)
   add_test(NAME ${library}_exports_only_the_api
     COMMAND sh -c "
       found=$(${list_exports} | LC_ALL=C sort)
       test \"$(echo $found)\" = \"$3\" || { echo \"exported: $(echo $found)\"; exit 1; }
-    " sh ${list_tool} $<TARGET_FILE:${library}> "${zubsdk_functions_text}")
+    " sh ${list_tool} $<TARGET_FILE:${library}> "${${library}_exports_text}")
 endforeach()
 
 if(NOT WIN32)

@@ -83,7 +83,7 @@ run "$zubsim" reset --yes
 warnings=$(groff -man -ww -z "$manpage" 2>&1) || true
 [[ -z "$warnings" ]] || fail "man page: $warnings"
 page=$(groff -man -Tascii -P-cbou "$manpage" 2>/dev/null)
-for command in show power-cycle reset --yes --help; do
+for command in show power-cycle reset --yes --help --version; do
   grep -Eq -- "^ {7}$command( |$)" <<<"$page" || fail "the man page does not document $command"
 done
 "$zubsim" --help | grep -q -- "--yes" || fail "the usage no longer names --yes"

@@ -46,7 +46,9 @@ run "$mz4ao" frobnicate
 [[ $status -eq 2 && ! -s "$scratch/out" ]] && grep -q "^mz4ao: unknown command 'frobnicate'$" \
   "$scratch/err" || fail "usage error: status $status, err $(cat "$scratch/err")"
 run "$mz4ao" --version
-expect 0 $'mz4ao 1.0.0.1\n' ""
+out=$(cat "$scratch/out")
+[[ $status -eq 0 && "$out" == $'mz4ao 1.0.0.1\nI/O library: '*'\bin\ZUBSDK.dll (the simulated rack)' &&
+  $(grep -c $'\r' "$scratch/out") -eq 0 ]] || fail "--version: status $status, out '$out'"
 # Option texts arrive whole, whatever the ANSI code page: the refusal quotes them in UTF-8.
 run "$mz4ao" write-ao --value 'π≈3,14'
 expect 1 "" $'mz4ao: "\u03c0\u22483,14" is not a valid AO value. Type a decimal number such as 3.5 or -10.\n'
@@ -56,6 +58,10 @@ mkdir "$scratch/swap"
 cp "$mz4ao" "$stand_in" "$scratch/swap/"
 run "$scratch/swap/$(basename "$mz4ao")" read-ao
 expect 0 $'Read AO: 42.0000\n' ""
+run "$scratch/swap/$(basename "$mz4ao")" --version
+out=$(cat "$scratch/out")
+[[ $status -eq 0 && "$out" == *'\swap\ZUBSDK.dll (not the simulated rack)' ]] ||
+  fail "--version beside the stand-in: status $status, out '$out'"
 
 # The benchmark's floor does the same work and prints the same lines (in its text mode).
 for args in "read-ao|" "read-ao --slot 1 --channel 0-7 --total-channels 8|1 0 7 8"; do

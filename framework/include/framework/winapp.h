@@ -1,6 +1,7 @@
 // The application object and the framework's main routine.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ class CWinApp : public CCmdTarget {
   ~CWinApp() override;
 
   const MessageMap* GetMessageMap() const override;
+
+  // Called first, with the command line, before any window system is touched: a program that
+  // answers it without a window (--version) returns its exit status, and the program ends
+  // there, display or none. The framework's own answer is nullopt: go on.
+  virtual std::optional<int> AnswerWithoutWindow(int argc, char** argv);
 
   // Called once after the framework's initialisation; false skips the
   // message loop and goes straight to the exit step.
