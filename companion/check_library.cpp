@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "loaded_library.h"
+
 namespace companion {
 
 namespace {
@@ -167,10 +169,14 @@ int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FI
   }
   const BuildUnderCheck build{BuildName(*self, ZUB_CALLS_STDCALL), self->format, self->machine};
 
-  const std::optional<std::string> path =
-      arguments.empty() ? LoadedLibraryPath() : std::optional<std::string>(arguments[0]);
-  if (!path) {
-    print(err, "mz4ao: cannot tell which library this program has loaded\n");
+  std::optional<std::string> path;
+  if (!arguments.empty()) {
+    path = arguments[0];
+  } else if (const iolib::LoadedLibrary loaded = iolib::LinkedLibrary(); !loaded.path.empty()) {
+    path = loaded.path;
+  } else {
+    print(err,
+          "mz4ao: cannot tell which library this program has loaded: " + loaded.problem + "\n");
     return 1;
   }
   const auto bytes = ReadLibraryFile(*path);

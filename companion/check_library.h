@@ -48,9 +48,8 @@ LibraryVerdict JudgeLibrary(const std::string& name, std::span<const std::byte> 
 // library fits this program, 1 when not, 2 for a usage error.
 int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FILE* err);
 
-// Per platform (check_library_posix.cpp, check_library_win32.cpp): the library this program
-// has loaded, and the file of the program itself, as UTF-8 paths.
-std::optional<std::string> LoadedLibraryPath();
+// Per platform (check_library_posix.cpp, check_library_win32.cpp): the file of the program
+// itself, as a UTF-8 path.
 std::optional<std::string> ThisProgramPath();
 
 }  // namespace companion
