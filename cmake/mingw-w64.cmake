@@ -21,5 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
-# A prefix of the build's own, never the user's.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine)
+# A prefix of the build's own, never the user's. The 32-bit and the 64-bit build may share one
+# (scripts/build-windows does): a 64-bit prefix runs both, as 64-bit Windows does.
+set(ZUB_WINE_DIR ${CMAKE_BINARY_DIR}/wine CACHE PATH "Where cmake/wine-run keeps the Wine prefix")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${ZUB_WINE_DIR})

@@ -7,8 +7,18 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # The package is one folder: program, ZUBSDK.dll and the note on replacing it.
 set(CMAKE_INSTALL_BINDIR . CACHE PATH "Programs and DLLs, at the top of the package")
 
-# The maker's 32-bit DLL uses __stdcall; x64 has one convention and ignores this.
-option(ZUB_ZUBSDK_STDCALL "Declare the I/O library's functions __stdcall (32-bit builds)" OFF)
+# 32-bit DLLs of this kind use __stdcall, so that is the 32-bit build's default; OFF builds
+# for a __cdecl DLL. x64 has one convention and ignores this.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ZUB_WINDOWS_BITS 32)
+else()
+  set(ZUB_WINDOWS_BITS 64)
+endif()
+if(ZUB_WINDOWS_BITS EQUAL 32)
+  option(ZUB_ZUBSDK_STDCALL "Declare the I/O library's functions __stdcall (32-bit builds)" ON)
+else()
+  option(ZUB_ZUBSDK_STDCALL "Declare the I/O library's functions __stdcall (32-bit builds)" OFF)
+endif()
 if(ZUB_ZUBSDK_STDCALL)
   add_compile_definitions(ZUBSDK_STDCALL)
 endif()
@@ -36,10 +46,60 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/windows/ZUBSDK.txt ${PROJECT_BINA
 install(FILES ${PROJECT_BINARY_DIR}/ZUBSDK.txt DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES ON)  # the debug information stays in the build
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win${ZUB_WINDOWS_BITS})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)
 
 # Header-only libraries serve any target: take the host's.
 set(utf8cpp_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake/utf8cpp
   CACHE PATH "utf8cpp's CMake files")
+
+# Each binary's version block, with the maker's name and notice from LICENSE, and for a
+# program its manifest (resources/windows/program.manifest.in; FORM adds Common Controls 6 and
+# per-monitor DPI awareness):
+#   zub_windows_resources(TARGET DESCRIPTION TEXT [PROGRAM | FORM])
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ZUB_COPYRIGHT REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" ZUB_COMPANY "${ZUB_COPYRIGHT}")
+if(ZUB_WINDOWS_BITS EQUAL 32)
+  set(ZUB_RC_ARCH x86)
+else()
+  set(ZUB_RC_ARCH amd64)
+endif()
+function(zub_windows_resources target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PROGRAM;FORM" "DESCRIPTION" "")
+  set(windows ${PROJECT_SOURCE_DIR}/resources/windows)
+  get_target_property(type ${target} TYPE)
+  get_target_property(ZUB_RC_NAME ${target} OUTPUT_NAME)
+  if(NOT ZUB_RC_NAME)
+    set(ZUB_RC_NAME ${target})
+  endif()
+  set(ZUB_RC_DESCRIPTION "${arg_DESCRIPTION}")
+  set(ZUB_RC_MANIFEST "")
+  set(ZUB_RC_FORM_MANIFEST "")
+  if(type STREQUAL SHARED_LIBRARY)
+    set(ZUB_RC_FILE ${ZUB_RC_NAME}.dll)
+    set(ZUB_RC_FILETYPE VFT_DLL)
+  else()
+    set(ZUB_RC_FILE ${ZUB_RC_NAME}.exe)
+    set(ZUB_RC_FILETYPE VFT_APP)
+  endif()
+  if(arg_FORM)
+    set(ZUB_RC_NAME mz4_ao_poweron_safe)  # the form's resources are an object library's
+    set(ZUB_RC_FILE mz4_ao_poweron_safe.exe)
+    file(READ ${windows}/form.manifest.part ZUB_RC_FORM_MANIFEST)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${windows}/form.manifest.part)
+    string(REGEX REPLACE "\n$" "" ZUB_RC_FORM_MANIFEST "${ZUB_RC_FORM_MANIFEST}")
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_windows)
+  if(arg_PROGRAM OR arg_FORM)
+    configure_file(${windows}/program.manifest.in ${out}.manifest @ONLY)
+    # 1 is the manifest a process starts with; 24 is RT_MANIFEST.
+    set(ZUB_RC_MANIFEST "1 24 \"${out}.manifest\"")
+  endif()
+  configure_file(${windows}/binary.rc.in ${out}.rc @ONLY)
+  target_sources(${target} PRIVATE ${out}.rc)
+  if(ZUB_RC_MANIFEST)
+    set_source_files_properties(${out}.rc TARGET_DIRECTORY ${target} PROPERTIES
+      OBJECT_DEPENDS ${out}.manifest)
+  endif()
+endfunction()

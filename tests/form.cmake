@@ -9,7 +9,7 @@ gtest_discover_tests(form_test PROPERTIES TIMEOUT 120)
 # The framework's reading of the embedded icon, on the generated .ico.
 add_executable(ico_images_test ico_images_test.cpp ${ZUB_ICON_SOURCES})
 target_include_directories(ico_images_test PRIVATE ${ZUB_ICON_INCLUDE_DIR}
-                                                   ${PROJECT_SOURCE_DIR}/framework/src)
+                                                   ${PROJECT_SOURCE_DIR}/framework/src/qt)
 target_link_libraries(ico_images_test PRIVATE framework Qt6::Gui GTest::gtest)
 add_dependencies(ico_images_test zub_icon_files)
 gtest_discover_tests(ico_images_test)

@@ -14,7 +14,9 @@ set_tests_properties(win32_form_test PROPERTIES
   TIMEOUT 300
   ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
 
-# The built program under real keyboard and mouse input, with a window manager.
+# The built program under real keyboard and mouse input, with a window manager. It traces the
+# port handle in two hex digits a byte.
+math(EXPR handle_digits "${CMAKE_SIZEOF_VOID_P} * 2")
 add_executable(win32_probe ${CMAKE_CURRENT_LIST_DIR}/e2e/win32_probe.cpp)
 target_compile_definitions(win32_probe PRIVATE UNICODE _UNICODE)
 target_link_options(win32_probe PRIVATE -municode)
@@ -22,7 +24,7 @@ add_test(NAME win32_form_e2e
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
     bash ${CMAKE_CURRENT_LIST_DIR}/e2e/win32_form_e2e.sh
     $<TARGET_FILE:mz4_ao_poweron_safe> $<TARGET_FILE:win32_probe> $<TARGET_FILE:zubsdk_constant>
-    ${CMAKE_CROSSCOMPILING_EMULATOR})
+    ${handle_digits} ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(win32_form_e2e PROPERTIES
   RESOURCE_LOCK wine_desktop
   TIMEOUT 300

@@ -45,7 +45,7 @@ HWND FormWindow() {
   } search;
   EnumThreadWindows(
       GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
+      [](HWND window, LPARAM data) CALLBACK -> BOOL {
         if (IsWindowVisible(window) && WindowText(window) == kTitle &&
             GetWindow(window, GW_OWNER) == nullptr) {
           reinterpret_cast<Search*>(data)->found = window;
@@ -69,7 +69,7 @@ HWND OpenBox() {
     HWND found = nullptr;
   } search{FormWindow()};
   EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
+      [](HWND window, LPARAM data) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);

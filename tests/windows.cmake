@@ -1,8 +1,12 @@
 # The Windows build's checks of how the program meets ZUBSDK.dll; include()d from
 # tests/CMakeLists.txt after simulator.cmake (which lists the library's functions).
 
-# Windows's own DLLs, as the Wine prefix has them.
-set(zub_system32 ${CMAKE_BINARY_DIR}/wine/prefix/drive_c/windows/system32)
+# Windows's own DLLs of this build's bitness, as the (64-bit) Wine prefix has them.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(zub_system32 ${ZUB_WINE_DIR}/prefix/drive_c/windows/syswow64)
+else()
+  set(zub_system32 ${ZUB_WINE_DIR}/prefix/drive_c/windows/system32)
+endif()
 add_test(NAME zubsdk_exports_test_imports_only_windows_and_zubsdk
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
     $<TARGET_FILE:zubsdk_exports_test> some ${zubsdk_functions})
@@ -13,13 +17,11 @@ if(TARGET mz4_ao_poweron_safe)
   add_test(NAME program_imports_only_windows_and_all_of_zubsdk
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
       $<TARGET_FILE:mz4_ao_poweron_safe> all ${zubsdk_functions})
-endif()
-
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  add_test(NAME zubsdk_stdcall_32bit_names
-    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/stdcall32_test.sh ${PROJECT_SOURCE_DIR}
-      ${CMAKE_BINARY_DIR}/stdcall32 ${zub_system32} ${zubsdk_functions})
-  set_tests_properties(zubsdk_stdcall_32bit_names PROPERTIES TIMEOUT 600)
+  # The version blocks and manifests of the four shipped binaries, which lie beside it.
+  add_executable(win32_resources_test ${CMAKE_CURRENT_LIST_DIR}/win32_resources_test.cpp)
+  target_compile_definitions(win32_resources_test PRIVATE UNICODE _UNICODE)
+  target_link_libraries(win32_resources_test PRIVATE GTest::gtest_main version)
+  add_test(NAME win32_resources_test COMMAND win32_resources_test)
 endif()
 
 # A DLL beside the program wins: the stand-in takes the simulated rack's place, no relink.

@@ -2,14 +2,16 @@
 # The Windows program under Wine in a real X server with a window manager, under
 # real keyboard and mouse input. Texts are read back with the probe, since Wine's
 # windows show them to no X tool.
-# Usage: win32_form_e2e.sh PROGRAM.exe PROBE.exe STAND_IN_ZUBSDK.dll WINE_LAUNCHER...
+# Usage: win32_form_e2e.sh PROGRAM.exe PROBE.exe STAND_IN_ZUBSDK.dll HANDLE_DIGITS WINE_LAUNCHER...
+# (HANDLE_DIGITS: the width of a traced port handle, 16 for a 64-bit program, 8 for 32-bit)
 # Run it under xvfb-run, or with DISPLAY set to a server of its own.
 set -euo pipefail
 
 program=$1
 probe=$2
 stand_in=$3
-shift 3
+handle_digits=$4
+shift 4
 wine=("$@")
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -129,7 +131,7 @@ end_with_escape
 
 # The trace, byte for byte: the port handle, the command and the reply, each
 # ended by CR LF, for each of the two module queries.
-sed -E 's/^[0-9A-Fa-f]{16}\r$/HANDLE\r/' "$work/stdout" >"$work/trace"
+sed -E "s/^[0-9A-Fa-f]{$handle_digits}\r\$/HANDLE\r/" "$work/stdout" >"$work/trace"
 printf 'HANDLE\r\n$00M\r\n!00QB484\r\nHANDLE\r\n$00M\r\n!00QB482\r\n' >"$work/expected"
 cmp "$work/trace" "$work/expected" || fail "the trace is $(od -c "$work/stdout")"
 

@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "dialog_template.h"
-#include "dialog_window.h"
 #include "framework/dialog.h"
+#include "win32_window.h"
 
 namespace fw::detail {
 
-DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& form, HWND parent)
+Win32DialogWindow::Win32DialogWindow(CDialog& owner, const DialogTemplate& form, HWND parent)
     : owner_(owner), form_(form), parent_(parent) {}
 
-DialogWindow::~DialogWindow() {
+Win32DialogWindow::~Win32DialogWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
-bool DialogWindow::create(const std::function<bool()>& init) {
+bool Win32DialogWindow::createWindow(const std::function<bool()>& init) {
   const std::vector<std::uint8_t> bytes = BuildDialogTemplate(form_);
   // The dialog manager reads the template in place: it must be DWORD-aligned.
   std::vector<DWORD> aligned((bytes.size() + sizeof(DWORD) - 1) / sizeof(DWORD));
@@ -26,10 +26,9 @@ bool DialogWindow::create(const std::function<bool()>& init) {
   init_ = &init;
   const HWND created = CreateDialogIndirectParamW(
       GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(aligned.data()), parent_,
-      &DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+      &Win32DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
   init_ = nullptr;
-  if (created == nullptr || ended_) {
-    if (created != nullptr) DestroyWindow(created);
+  if (created == nullptr) {
     window_ = nullptr;
     controls_.clear();
     return false;
@@ -37,40 +36,29 @@ bool DialogWindow::create(const std::function<bool()>& init) {
   return true;
 }
 
-INT_PTR DialogWindow::initialise(HWND window) {
+INT_PTR Win32DialogWindow::initialise(HWND window) {
   window_ = window;
   // The children stand in template order; pair each with its entry.
   HWND child = GetWindow(window, GW_CHILD);
   for (const ControlTemplate& entry : form_.controls) {
     if (child == nullptr) break;
-    controls_.push_back(std::make_unique<Control>(entry, child));
+    controls_.push_back(std::make_unique<Win32Control>(entry, child));
     child = GetWindow(child, GW_HWNDNEXT);
   }
   bool focusFirst = false;
   if (controls_.size() != form_.controls.size()) {
     end(-1);
   } else {
-    try {
-      focusFirst = init_ != nullptr && (*init_)();
-    } catch (const CException&) {
-      end(-1);
-    }
+    focusFirst = init_ != nullptr && (*init_)();
   }
-  return focusFirst && !ended_ ? TRUE : FALSE;
+  return focusFirst && !hasEnded() ? TRUE : FALSE;
 }
 
-Control* DialogWindow::find(unsigned id) const {
-  for (const auto& control : controls_) {
-    if (control->id() == id) return control.get();
-  }
-  return nullptr;
-}
-
-int DialogWindow::runModal() {
-  if (window_ != nullptr && !ended_) {
+int Win32DialogWindow::runModal() {
+  if (window_ != nullptr && !hasEnded()) {
     SetForegroundWindow(window_);
     MSG message;
-    while (!ended_) {
+    while (!hasEnded()) {
       const BOOL got = GetMessageW(&message, nullptr, 0, 0);
       if (got == 0) {
         // A quit request ends the run; it stays for the loop outside.
@@ -90,12 +78,17 @@ int DialogWindow::runModal() {
     window_ = nullptr;
   }
   controls_.clear();
-  return result_;
+  return endResult();
 }
 
-void DialogWindow::end(int result) {
-  result_ = result;
-  ended_ = true;
+void Win32DialogWindow::setIcon(const IconTag& icon, bool bigIcon) {
+  if (window_ == nullptr) return;
+  const auto& loaded = static_cast<const Win32Icon&>(icon);
+  SendMessageW(window_, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
+               reinterpret_cast<LPARAM>(bigIcon ? loaded.large : loaded.small));
+}
+
+void Win32DialogWindow::stop() {
   if (window_ != nullptr) {
     // Wakes the loop should the end come from outside a message.
     PostMessageW(window_, WM_NULL, 0, 0);
@@ -105,7 +98,7 @@ void DialogWindow::end(int result) {
 // The dialog manager sends Enter to the default button, which a button only
 // becomes when the focus reaches it by the keyboard; one focused by a mouse
 // click must take Enter as well.
-bool DialogWindow::pressesFocusedButton(const MSG& message) {
+bool Win32DialogWindow::pressesFocusedButton(const MSG& message) {
   if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
   const HWND focus = GetFocus();
   if (focus == nullptr || GetParent(focus) != window_) return false;
@@ -115,13 +108,14 @@ bool DialogWindow::pressesFocusedButton(const MSG& message) {
   return true;
 }
 
-INT_PTR CALLBACK DialogWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK Win32DialogWindow::Procedure(HWND window, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<DialogWindow*>(lParam);
+    auto* self = reinterpret_cast<Win32DialogWindow*>(lParam);
     SetWindowLongPtrW(window, DWLP_USER, lParam);
     return self->initialise(window);
   }
-  auto* self = reinterpret_cast<DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+  auto* self = reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrW(window, DWLP_USER));
   if (self == nullptr) return FALSE;
   switch (message) {
     case WM_COMMAND:
@@ -137,16 +131,25 @@ INT_PTR CALLBACK DialogWindow::Procedure(HWND window, UINT message, WPARAM wPara
   }
 }
 
-int RunMessageBox(HWND owner, std::u16string_view text, std::u16string_view caption,
-                  unsigned type) {
-  // Its own thread runs the box's loop. An owner stays disabled until the
-  // box closes; a box without one comes to the front by itself. The process
-  // ending takes any box with it.
-  if (owner == nullptr) type |= MB_SETFOREGROUND;
-  std::thread([owner, boxText = std::u16string(text), boxCaption = std::u16string(caption), type] {
-    MessageBoxW(owner, Wide(boxText), Wide(boxCaption), type);
+std::unique_ptr<DialogWindow> MakeDialogWindow(CDialog& dialog, const DialogTemplate& form,
+                                               DialogWindow* parent) {
+  return std::make_unique<Win32DialogWindow>(
+      dialog, form,
+      parent != nullptr ? static_cast<Win32DialogWindow*>(parent)->handle() : nullptr);
+}
+
+// Its own thread runs the box's loop. An owner stays disabled until the box closes; a box without
+// one comes to the front by itself. The process ending takes any box with it, so no keeper is
+// needed.
+void ShowMessageBox(DialogWindow* owner, DialogWindow*, std::u16string_view text,
+                    std::u16string_view caption, unsigned type) {
+  const HWND ownerWindow =
+      owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->handle() : nullptr;
+  if (ownerWindow == nullptr) type |= MB_SETFOREGROUND;
+  std::thread([ownerWindow, boxText = std::u16string(text), boxCaption = std::u16string(caption),
+               type] {
+    MessageBoxW(ownerWindow, Wide(boxText), Wide(boxCaption), type);
   }).detach();
-  return static_cast<int>(IDOK);
 }
 
 }  // namespace fw::detail

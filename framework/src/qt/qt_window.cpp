@@ -1,4 +1,4 @@
-#include "dialog_window.h"
+#include "qt_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,6 +19,10 @@
 namespace fw::detail {
 
 namespace {
+
+QWidget* WidgetOf(const Control& control) {
+  return static_cast<const QtControl&>(control).widget();
+}
 
 int MulDiv(int value, int numerator, int denominator) {
   const long long product = static_cast<long long>(value) * numerator;
@@ -50,10 +54,11 @@ QFont TemplateFont(const DialogTemplate& form) {
   return font;
 }
 
-DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent)
+QtDialogWindow::QtDialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      owner_(owner) {
+      owner_(owner),
+      form_(form) {
   // The form blocks no other window: a box without an owner must stay usable
   // beside it, and the form beside such a box.
   setModal(false);
@@ -70,24 +75,25 @@ DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* 
 
   QWidget* previous = nullptr;
   for (const auto& control : controls_) {
-    if (control->widget()->focusPolicy() == Qt::NoFocus) continue;
-    if (previous != nullptr) QWidget::setTabOrder(previous, control->widget());
-    previous = control->widget();
+    QWidget* widget = WidgetOf(*control);
+    if (widget->focusPolicy() == Qt::NoFocus) continue;
+    if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+    previous = widget;
   }
   qApp->installEventFilter(this);
 }
 
-DialogWindow::~DialogWindow() {
+QtDialogWindow::~QtDialogWindow() {
   qApp->removeEventFilter(this);
   for (const QPointer<QMessageBox>& box : boxes_) delete box.data();
 }
 
-void DialogWindow::keepBox(QMessageBox* box) {
+void QtDialogWindow::keepBox(QMessageBox* box) {
   std::erase_if(boxes_, [](const QPointer<QMessageBox>& kept) { return kept.isNull(); });
   boxes_.emplace_back(box);
 }
 
-void DialogWindow::addControl(const ControlTemplate& entry, const QSize& baseUnits) {
+void QtDialogWindow::addControl(const ControlTemplate& entry, const QSize& baseUnits) {
   QWidget* widget = nullptr;
   const QString text = ToQString(entry.text);
   const Qt::FocusPolicy focus = (entry.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
@@ -145,7 +151,7 @@ void DialogWindow::addControl(const ControlTemplate& entry, const QSize& baseUni
     rect.setHeight(closedHeight);
   }
   widget->setGeometry(rect);
-  controls_.push_back(std::make_unique<Control>(entry, widget));
+  controls_.push_back(std::make_unique<QtControl>(entry, widget));
 }
 
 namespace {
@@ -161,39 +167,41 @@ void SetAccessibleName(QWidget* widget, const QString& name) {
 
 // A label's text, on one line, names the field it stands for; the label becomes that field's
 // buddy, which assistive technology reports as its label. No mnemonic is added.
-void DialogWindow::nameControls() {
+void QtDialogWindow::nameControls() {
   for (const auto& control : controls_) {
     const ControlTemplate& entry = control->entry();
     if (!entry.accessibleName.empty())
-      SetAccessibleName(control->widget(), ToQString(entry.accessibleName));
+      SetAccessibleName(WidgetOf(*control), ToQString(entry.accessibleName));
     if (entry.kind != ControlClass::kStatic || entry.labelFor == 0) continue;
-    Control* field = find(entry.labelFor);
+    const Control* field = findControl(entry.labelFor);
     if (field == nullptr) continue;
-    auto* label = static_cast<QLabel*>(control->widget());
-    label->setBuddy(field->widget());
+    auto* label = static_cast<QLabel*>(WidgetOf(*control));
+    label->setBuddy(WidgetOf(*field));
     if (field->entry().accessibleName.empty())
-      SetAccessibleName(field->widget(), label->text().simplified());
+      SetAccessibleName(WidgetOf(*field), label->text().simplified());
   }
 }
 
-Control* DialogWindow::find(unsigned id) const {
+void QtDialogWindow::focusFirstTabStop() {
   for (const auto& control : controls_) {
-    if (control->id() == id) return control.get();
-  }
-  return nullptr;
-}
-
-void DialogWindow::focusFirstTabStop() {
-  for (const auto& control : controls_) {
-    if (control->widget()->focusPolicy() == Qt::StrongFocus) {
-      control->widget()->setFocus(Qt::TabFocusReason);
+    if (QWidget* widget = WidgetOf(*control); widget->focusPolicy() == Qt::StrongFocus) {
+      widget->setFocus(Qt::TabFocusReason);
       return;
     }
   }
 }
 
-int DialogWindow::runModal() {
-  if (!ended_) {
+bool QtDialogWindow::createWindow(const std::function<bool()>& init) {
+  if (init() && !hasEnded()) focusFirstTabStop();
+  return true;
+}
+
+void QtDialogWindow::setIcon(const IconTag& icon, bool) {
+  setWindowIcon(static_cast<const QtIcon&>(icon).icon);
+}
+
+int QtDialogWindow::runModal() {
+  if (!hasEnded()) {
     show();
     raise();
     activateWindow();
@@ -203,18 +211,16 @@ int DialogWindow::runModal() {
     loop_ = nullptr;
   }
   hide();
-  return result_;
+  return endResult();
 }
 
-void DialogWindow::end(int result) {
-  result_ = result;
-  ended_ = true;
+void QtDialogWindow::stop() {
   hide();
   if (loop_ != nullptr) loop_->quit();
 }
 
-bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || ended_) return false;
+bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || hasEnded()) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   // An open list, or a box in front, keeps its own keys.
   if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget() != nullptr)
@@ -236,19 +242,26 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-void DialogWindow::closeEvent(QCloseEvent* event) {
+void QtDialogWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
 }
 
-void DialogWindow::reject() { owner_.DispatchCommand(IDCANCEL, BN_CLICKED); }
+void QtDialogWindow::reject() { owner_.DispatchCommand(IDCANCEL, BN_CLICKED); }
 
-void DialogWindow::accept() { owner_.DispatchCommand(IDOK, BN_CLICKED); }
+void QtDialogWindow::accept() { owner_.DispatchCommand(IDOK, BN_CLICKED); }
 
-QMessageBox* ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
-                            unsigned type) {
+std::unique_ptr<DialogWindow> MakeDialogWindow(CDialog& dialog, const DialogTemplate& form,
+                                               DialogWindow* parent) {
+  return std::make_unique<QtDialogWindow>(dialog, form, static_cast<QtDialogWindow*>(parent));
+}
+
+// Each box deletes itself when closed.
+void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_view text,
+                    std::u16string_view caption, unsigned type) {
   const QMessageBox::Icon icon = (type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon;
-  auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, owner);
+  auto* box = new QMessageBox(icon, ToQString(caption), ToQString(text), QMessageBox::Ok,
+                              static_cast<QtDialogWindow*>(owner));
   box->setAttribute(Qt::WA_DeleteOnClose);
   // The texts are shown as they stand: a quoted field that looks like markup stays text.
   box->setTextFormat(Qt::PlainText);
@@ -256,7 +269,7 @@ QMessageBox* ShowMessageBox(QWidget* owner, const QString& text, const QString& 
   box->show();
   box->raise();
   box->activateWindow();
-  return box;
+  if (keeper != nullptr) static_cast<QtDialogWindow*>(keeper)->keepBox(box);
 }
 
 }  // namespace fw::detail

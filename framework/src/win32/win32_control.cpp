@@ -2,11 +2,11 @@
 // windows_api.h first
 #include <vector>
 
-#include "control.h"
+#include "win32_control.h"
 
 namespace fw::detail {
 
-std::u16string Control::text() const {
+std::u16string Win32Control::text() const {
   const int length = GetWindowTextLengthW(window_);
   if (length <= 0) return {};
   std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
@@ -14,12 +14,12 @@ std::u16string Control::text() const {
   return FromWide(buffer.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
 }
 
-void Control::setText(std::u16string_view text) {
+void Win32Control::setText(std::u16string_view text) {
   const std::u16string terminated(text);
   SetWindowTextW(window_, Wide(terminated));
 }
 
-int Control::addString(std::u16string_view item) {
+int Win32Control::addString(std::u16string_view item) {
   const std::u16string terminated(item);
   const LRESULT index =
       SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(terminated)));

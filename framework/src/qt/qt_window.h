@@ -4,36 +4,39 @@
 
 #include <QDialog>
 #include <QEventLoop>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
-#include <memory>
 #include <vector>
 
-#include "control.h"
-#include "framework/resource.h"
+#include "native.h"
+#include "qt_control.h"
 
 namespace fw {
-class CDialog;
-}
+
+// Qt keeps one icon with all its sizes for both the large and the small slot.
+struct QtIcon final : IconTag {
+  QIcon icon;
+};
+
+}  // namespace fw
 
 namespace fw::detail {
 
-class DialogWindow final : public QDialog {
+class QtDialogWindow final : public QDialog, public DialogWindow {
  public:
-  DialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent);
-  ~DialogWindow() override;
+  QtDialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent);
+  ~QtDialogWindow() override;
 
-  Control* find(unsigned id) const;
+  bool createWindow(const std::function<bool()>& init) override;
+  int runModal() override;
+  void setIcon(const IconTag& icon, bool bigIcon) override;
 
-  void focusFirstTabStop();
-  // Shows the window and runs its loop until end(); returns the result.
-  int runModal();
-  void end(int result);
-  bool ended() const { return ended_; }
   // The box goes when the form does, if the operator has not closed it.
   void keepBox(QMessageBox* box);
 
  protected:
+  void stop() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
@@ -42,25 +45,17 @@ class DialogWindow final : public QDialog {
  private:
   void addControl(const ControlTemplate& entry, const QSize& baseUnits);
   void nameControls();
+  void focusFirstTabStop();
 
   CDialog& owner_;
-  std::vector<std::unique_ptr<Control>> controls_;
+  const DialogTemplate& form_;
   std::vector<QPointer<QMessageBox>> boxes_;
   QEventLoop* loop_ = nullptr;
-  bool ended_ = false;
-  int result_ = -1;
 };
 
 // Dialog base units of a font: its average character width and its height.
 QSize DialogBaseUnits(const QFont& font);
 QRect DluToPixels(const DluRect& rect, const QSize& baseUnits);
 QFont TemplateFont(const DialogTemplate& form);
-
-// Shows the box and returns at once: no box runs a loop of its own, so any
-// number can be open without the stack growing. A box with an owner blocks
-// that window until closed; one without blocks nothing. Each deletes itself
-// when closed.
-QMessageBox* ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
-                            unsigned type);
 
 }  // namespace fw::detail

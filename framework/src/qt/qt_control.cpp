@@ -1,0 +1,46 @@
+#include "qt_control.h"
+
+#include <QComboBox>
+
+#include "framework/styles.h"
+#include "qt_text.h"
+
+namespace fw::detail {
+
+// Labels, fields and buttons all carry their text as the property "text"; a combo box shows its
+// edit field's, and setting it selects no list item.
+std::u16string QtControl::text() const {
+  if (kind() == ControlClass::kComboBox)
+    return ToU16(static_cast<QComboBox*>(widget_)->currentText());
+  return ToU16(widget_->property("text").toString());
+}
+
+void QtControl::setText(std::u16string_view text) {
+  if (kind() == ControlClass::kComboBox) {
+    static_cast<QComboBox*>(widget_)->setEditText(ToQString(text));
+  } else {
+    widget_->setProperty("text", ToQString(text));
+  }
+}
+
+int QtControl::addString(std::u16string_view text) {
+  auto* combo = static_cast<QComboBox*>(widget_);
+  const QString item = ToQString(text);
+  int index = combo->count();
+  if (entry().style & CBS_SORT) {
+    index = 0;
+    while (index < combo->count() &&
+           QString::compare(combo->itemText(index), item, Qt::CaseInsensitive) <= 0) {
+      ++index;
+    }
+  }
+  // Adding to a list must neither select an item nor change the edit text.
+  const QString editText = combo->currentText();
+  const int selected = combo->currentIndex();
+  combo->insertItem(index, item);
+  combo->setCurrentIndex(selected < index ? selected : selected + 1);
+  combo->setEditText(editText);
+  return index;
+}
+
+}  // namespace fw::detail
