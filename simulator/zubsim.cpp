@@ -10,11 +10,12 @@
 
 #include "rack_file.h"
 #include "shared_rack.h"
+#include "version.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: zubsim show | power-cycle | reset [--yes] | --help\n"
+    "Usage: zubsim show | power-cycle | reset [--yes] | --help | --version\n"
     "Looks at and handles the simulated rack that libzubsdk shares between programs.\n"
     "\n"
     "  show           print every module with its outputs, power-on and safe values\n"
@@ -24,6 +25,7 @@ constexpr std::string_view kUsage =
     "  reset          put every module back as it left the factory, after asking\n"
     "    --yes        without asking\n"
     "  --help         print this help\n"
+    "  --version      print the version\n"
     "\n"
     "The rack is the file ZUBSIM_RACK names, else rack.toml in\n"
     "$XDG_STATE_HOME/mz4_ao_poweron_safe (~/.local/state when XDG_STATE_HOME is unset);\n"
@@ -107,8 +109,19 @@ bool Confirmed(const zubsim::SharedRack& rack) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kUsage;
+  const bool help = args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
+  if (help || (args.size() == 1 && args[0] == "--version")) {
+    if (help) {
+      std::cout << kUsage;
+    } else {
+      std::cout << "zubsim " << kProgramVersion[0] << '.' << kProgramVersion[1] << '.'
+                << kProgramVersion[2] << '.' << kProgramVersion[3] << '\n';
+    }
+    // A text that never reached its reader is no success.
+    if (!std::cout.flush()) {
+      std::cerr << "zubsim: cannot write standard output\n";
+      return kFailed;
+    }
     return kDone;
   }
   const bool show = args.size() == 1 && args[0] == "show";

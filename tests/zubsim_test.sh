@@ -62,6 +62,14 @@ wait "$holder_PID" || true
 # Help and usage.
 run "$zubsim" --help
 [[ $status -eq 0 && "$out" == Usage:* && -z "$err" ]] || fail "--help: status $status"
+run "$zubsim" --version
+[[ $status -eq 0 && "$out" == "zubsim 1.0.0.1" && -z "$err" ]] || fail "--version: status $status, out '$out'"
+for args in --help --version; do
+  status=0
+  "$zubsim" $args >/dev/full 2>"$scratch/err" || status=$?
+  [[ $status -eq 1 && "$(cat "$scratch/err")" == "zubsim: cannot write standard output" ]] ||
+    fail "$args into a full disk: status $status, err '$(cat "$scratch/err")'"
+done
 for args in "" "frobnicate" "show extra" "reset --no" "power-cycle --yes"; do
   # shellcheck disable=SC2086
   run "$zubsim" $args
@@ -83,8 +91,12 @@ run "$zubsim" reset --yes
 warnings=$(groff -man -ww -z "$manpage" 2>&1) || true
 [[ -z "$warnings" ]] || fail "man page: $warnings"
 page=$(groff -man -Tascii -P-cbou "$manpage" 2>/dev/null)
-for command in show power-cycle reset --yes --help; do
+for command in show power-cycle reset --yes --help --version; do
   grep -Eq -- "^ {7}$command( |$)" <<<"$page" || fail "the man page does not document $command"
 done
 "$zubsim" --help | grep -q -- "--yes" || fail "the usage no longer names --yes"
+# Bash completion offers its commands (the script serves mz4ao as well).
+completion=$(dirname "$0")/../companion/mz4ao.bash-completion
+offered=$(bash -c 'source "$1"; COMP_WORDS=(zubsim ""); COMP_CWORD=1; _zubsim; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" | sort | tr '\n' ' ')
+[[ "$offered" == "--help --version power-cycle reset show " ]] || fail "completion offers '$offered'"
 echo "zubsim_test: every check passed"
