@@ -66,7 +66,7 @@ class Runs {
         total_(invocation.slots.Count() *
                (command_.addressesChannel ? invocation.channels.Count() : 1)),
         progress_(err, total_, IsTerminal(err)),
-        report_(invocation, out, err, progress_),
+        report_(invocation, out, err, progress_, IsTerminal(out)),
         record_(std::move(record)) {
     if (command_.run == &operations::ModuleOperations::ReadPowerOnValue)
       progress_.EraseBeforeEachRun();

@@ -91,12 +91,14 @@ void AppendOutcomeFields(std::string& line, const RunOutcome& run, std::string_v
   AppendCsvField(line, MessageOf(run));
 }
 
-Report::Report(const Invocation& invocation, std::FILE* out, std::FILE* err, Progress& progress)
+Report::Report(const Invocation& invocation, std::FILE* out, std::FILE* err, Progress& progress,
+               bool outOnTerminal)
     : format_(invocation.format),
       quiet_(invocation.quiet),
       out_(out),
       err_(err),
-      progress_(progress) {}
+      progress_(progress),
+      outOnTerminal_(outOnTerminal) {}
 
 void Report::Begin() {
   if (format_ != Format::kCsv) return;
@@ -120,14 +122,12 @@ void Report::Run(const RunOutcome& run) {
     line_.assign(kProgramName).append(": ");
     Address(run);
     AppendUtf8(line_, run.error);
-    progress_.Erase();
     Write(err_);
   }
 }
 
 void Report::Say(std::string_view text) {
   line_.assign(kProgramName).append(": ").append(text);
-  progress_.Erase();
   Write(err_);
 }
 
@@ -138,6 +138,7 @@ void Report::Address(const RunOutcome& run) {
 }
 
 void Report::Write(std::FILE* stream) {
+  if (stream == err_ || outOnTerminal_) progress_.Erase();
   line_ += '\n';
   std::fwrite(line_.data(), 1, line_.size(), stream);
 }

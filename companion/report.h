@@ -55,7 +55,10 @@ class Progress {
 
 class Report {
  public:
-  Report(const Invocation& invocation, std::FILE* out, std::FILE* err, Progress& progress);
+  // outOnTerminal: standard output shares the terminal with the progress line,
+  // which is then erased before each line there too.
+  Report(const Invocation& invocation, std::FILE* out, std::FILE* err, Progress& progress,
+         bool outOnTerminal);
 
   void Begin();  // the CSV header row
   void Run(const RunOutcome& run);
@@ -74,6 +77,7 @@ class Report {
   std::FILE* out_;
   std::FILE* err_;
   Progress& progress_;
+  bool outOnTerminal_;
   std::string line_;  // kept, so a long list prints without allocating
 };
 
