@@ -32,15 +32,16 @@ std::FILE* NullStream() {
 
 StopOnInterrupt::StopOnInterrupt() {
   stopRequested = 0;
+  ::sigaction(SIGINT, nullptr, &previousAction);
+  // A shell's background job has Ctrl-C ignored, so that it outlives the
+  // foreground: so it stays.
+  if (previousAction.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   // A call under way goes on; the second Ctrl-C takes the default way out.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
-  ::sigaction(SIGINT, &action, &previousAction);
-  // A shell's background job has Ctrl-C ignored, so that it outlives the
-  // foreground: so it stays.
-  if (previousAction.sa_handler == SIG_IGN) ::sigaction(SIGINT, &previousAction, nullptr);
+  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
+  ::sigaction(SIGINT, &action, nullptr);
 }
 
 StopOnInterrupt::~StopOnInterrupt() { ::sigaction(SIGINT, &previousAction, nullptr); }
