@@ -67,16 +67,6 @@ std::u16string Visible(std::u16string_view text) {
   return shown;
 }
 
-std::u16string InvalidValueMessage(std::u16string_view text) {
-  std::u16string_view quoted = text.substr(0, kQuotedValueLength);
-  // Never cut a character in half.
-  if (text.size() > kQuotedValueLength && quoted.back() >= 0xD800 && quoted.back() <= 0xDBFF)
-    quoted.remove_suffix(1);
-  std::u16string shown = Visible(quoted);
-  if (text.size() > kQuotedValueLength) shown += u'\u2026';
-  return u"\"" + shown + u"\" is not a valid AO value. Type a decimal number such as 3.5 or -10.";
-}
-
 }  // namespace
 
 std::int32_t ParseIntText(std::u16string_view text) {
@@ -124,6 +114,21 @@ std::optional<float> ParseValueText(std::u16string_view text) {
                                             std::chars_format::general);
   if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
   return negative ? -value : value;
+}
+
+std::u16string QuotedOnOneLine(std::u16string_view text) {
+  std::u16string_view quoted = text.substr(0, kQuotedValueLength);
+  // Never cut a character in half.
+  if (text.size() > kQuotedValueLength && quoted.back() >= 0xD800 && quoted.back() <= 0xDBFF)
+    quoted.remove_suffix(1);
+  std::u16string shown = Visible(quoted);
+  if (text.size() > kQuotedValueLength) shown += u'\u2026';
+  return u"\"" + shown + u"\"";
+}
+
+std::u16string InvalidValueMessage(std::u16string_view text) {
+  return QuotedOnOneLine(text) +
+         u" is not a valid AO value. Type a decimal number such as 3.5 or -10.";
 }
 
 float ReadValueField(const fw::DialogServices& dialog, unsigned id) {

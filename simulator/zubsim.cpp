@@ -128,14 +128,20 @@ bool Confirmed(const zubsim::SharedRack& rack) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kUsage;
-    return kDone;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    const auto& v = kProgramVersion;
-    std::cout << "zubsim " << v[0] << '.' << v[1] << '.' << v[2] << '.' << v[3] << '\n'
-              << iolib::Describe(iolib::LibraryByName());
+  const bool help = args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
+  if (help || (args.size() == 1 && args[0] == "--version")) {
+    if (help) {
+      std::cout << kUsage;
+    } else {
+      const auto& v = kProgramVersion;
+      std::cout << "zubsim " << v[0] << '.' << v[1] << '.' << v[2] << '.' << v[3] << '\n'
+                << iolib::Describe(iolib::LibraryByName());
+    }
+    // A text that never reached its reader is no success.
+    if (!std::cout.flush()) {
+      std::cerr << "zubsim: cannot write standard output\n";
+      return kFailed;
+    }
     return kDone;
   }
   const bool show = args.size() == 1 && args[0] == "show";

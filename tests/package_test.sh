@@ -41,7 +41,8 @@ for file in /usr/bin/mz4_ao_poweron_safe \
     /usr/share/doc/mz4-ao-poweron-safe/copyright \
     /usr/share/doc/mz4-ao-poweron-safe/changelog.gz \
     /usr/share/icons/hicolor/scalable/apps/mz4_ao_poweron_safe.svg \
-    /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/mz4_ao_poweron_safe.png; do
+    /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/mz4_ao_poweron_safe.png \
+    /usr/share/bash-completion/completions/{mz4ao,zubsim}; do
   grep -qx "$file" "$work/files" || fail "not in the package: $file"
 done
 ! grep -E '^/usr/share/man/.*[^z]$' "$work/files" | grep -v '/$' || fail "uncompressed manual pages"

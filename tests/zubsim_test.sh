@@ -75,6 +75,14 @@ rm "$layout"
 # Help and usage.
 run "$zubsim" --help
 [[ $status -eq 0 && "$out" == Usage:* && -z "$err" ]] || fail "--help: status $status"
+run "$zubsim" --version
+[[ $status -eq 0 && "$out" == "zubsim 1.0.0.1" && -z "$err" ]] || fail "--version: status $status, out '$out'"
+for args in --help --version; do
+  status=0
+  "$zubsim" $args >/dev/full 2>"$scratch/err" || status=$?
+  [[ $status -eq 1 && "$(cat "$scratch/err")" == "zubsim: cannot write standard output" ]] ||
+    fail "$args into a full disk: status $status, err '$(cat "$scratch/err")'"
+done
 for args in "" "frobnicate" "show extra" "reset --no" "power-cycle --yes"; do
   # shellcheck disable=SC2086
   run "$zubsim" $args
@@ -100,4 +108,8 @@ for command in show power-cycle reset --yes --help --version; do
   grep -Eq -- "^ {7}$command( |$)" <<<"$page" || fail "the man page does not document $command"
 done
 "$zubsim" --help | grep -q -- "--yes" || fail "the usage no longer names --yes"
+# Bash completion offers its commands (the script serves mz4ao as well).
+completion=$(dirname "$0")/../companion/mz4ao.bash-completion
+offered=$(bash -c 'source "$1"; COMP_WORDS=(zubsim ""); COMP_CWORD=1; _zubsim; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" | sort | tr '\n' ' ')
+[[ "$offered" == "--help --version power-cycle reset show " ]] || fail "completion offers '$offered'"
 echo "zubsim_test: every check passed"
