@@ -120,7 +120,7 @@ version=$("${program_env[@]}" "$root/usr/bin/mz4ao" --version)
 [[ "$version" == *"I/O library: $root$standin (not the simulated rack)" ]] ||
   fail "mz4ao --version with the stand-in chosen: $version"
 export ZUBSIM_RACK="$work/rack.toml"  # a rack of the test's own
-[[ "$("${program_env[@]}" "$root/usr/bin/mz4ao" read-ao)" == "Read AO: 42.0000" ]] ||
+[[ "$("${program_env[@]}" "$root/usr/bin/mz4ao" read-ao)" == "slot 3 channel 1: Read AO: 42.0000" ]] ||
   fail "mz4ao does not read the stand-in"
 
 # Back to the simulation by hand, then started from its desktop entry: the form stays open.

@@ -76,7 +76,7 @@ rm "$layout"
 run "$zubsim" --help
 [[ $status -eq 0 && "$out" == Usage:* && -z "$err" ]] || fail "--help: status $status"
 run "$zubsim" --version
-[[ $status -eq 0 && "$out" == "zubsim 1.0.0.1" && -z "$err" ]] || fail "--version: status $status, out '$out'"
+[[ $status -eq 0 && "$out" == "zubsim 1.0.0.1"$'\n'"I/O library: "*" (the simulated rack)" && -z "$err" ]] || fail "--version: status $status, out '$out'"
 for args in --help --version; do
   status=0
   "$zubsim" $args >/dev/full 2>"$scratch/err" || status=$?
