@@ -1,13 +1,12 @@
 #include "companion.h"
 
-#include <algorithm>
-#include <charconv>
 #include <exception>
 #include <string>
 
 #include "command_line.h"
 #include "console_dialog.h"
 #include "frame.h"
+#include "framework/decimal_text.h"
 #include "framework/exception.h"
 #include "resource.h"
 #include "version.h"
@@ -27,11 +26,7 @@ void ForEachAddress(const AddressField& field, Visit visit) {
   for (const AddressRange& range : field.ranges) {
     for (std::int64_t n = range.first; n <= range.last; ++n) {
       const auto number = static_cast<std::int32_t>(n);
-      char digits[16];
-      const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-      char16_t text[16];
-      std::copy(static_cast<const char*>(digits), end, text);
-      visit(std::u16string_view(text, static_cast<std::size_t>(end - digits)), number);
+      visit(std::u16string_view(fw::DecimalText(number)), number);
     }
   }
 }
