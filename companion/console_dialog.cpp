@@ -38,7 +38,7 @@ void ConsoleDialog::StartRun() {
 }
 
 std::u16string ConsoleDialog::ItemText(unsigned id, std::size_t room) const {
-  return WholeItemText(id).substr(0, room > 0 ? room - 1 : 0);
+  return std::u16string(fw::FitRoom(WholeItemText(id), room));
 }
 
 std::u16string ConsoleDialog::WholeItemText(unsigned id) const {

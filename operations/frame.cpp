@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/decimal_text.h"
 #include "framework/exception.h"
 #include "framework/styles.h"
 #include "resource.h"
@@ -39,8 +40,6 @@ bool IsBlank(char16_t c) {
 }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-std::u16string Widen(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Control characters and line separators as escapes, so that the quote stays
 // on one line and shows what was pasted.
@@ -150,11 +149,8 @@ void ShowError(fw::DialogServices& dialog, std::u16string_view text) {
 }
 
 std::u16string FormatResult(std::u16string_view format, float value) {
-  // Room for the largest double in fixed notation.
-  char digits[400];
-  const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value),
-                                    std::chars_format::fixed, 4);
-  const std::u16string number = Widen(std::string_view(digits, result.ptr));
+  const std::u16string number =
+      fw::DecimalText(static_cast<double>(value), std::chars_format::fixed, 4);
   std::u16string line(format);
   if (const std::size_t at = line.find(u"%.4f"); at != std::u16string::npos) {
     line.replace(at, 4, number);

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "rack_file.h"
+#include "scratch_folder.h"
 #include "shared_rack.h"
 #include "state_file.h"
 
@@ -35,19 +35,8 @@ void Put(const std::filesystem::path& file, std::string_view text) {
 }
 
 // A folder of its own for each test, and a clock all of its racks share.
-std::filesystem::path FreshFolder() {
-  std::random_device random;
-  std::filesystem::path folder;
-  do {
-    folder = std::filesystem::temp_directory_path() / ("zubsim-store-" + std::to_string(random()));
-  } while (!std::filesystem::create_directory(folder));
-  return folder;
-}
-
 class SharedRackTest : public ::testing::Test {
  protected:
-  ~SharedRackTest() override { std::filesystem::remove_all(folder_); }
-
   // A process on the rack: a new one starts with nothing in memory.
   SharedRack Process(const std::string& boot = "boot-1") {
     return SharedRack(
@@ -55,7 +44,8 @@ class SharedRackTest : public ::testing::Test {
   }
   void Advance(milliseconds step) { now_ += step; }
 
-  const std::filesystem::path folder_ = FreshFolder();
+  const ScratchFolder scratch_{"zubsim-store-"};
+  const std::filesystem::path folder_ = scratch_.path();
   const std::filesystem::path file_ = folder_ / "rack.toml";
   const std::filesystem::path layout_ = folder_ / "layout.toml";
   zubsim::TimePoint now_{std::chrono::hours(1)};

@@ -39,7 +39,7 @@ void Win32Boxes::closeAll() {
     for (const DWORD thread : threads) {
       EnumThreadWindows(
           thread,
-          [](HWND box, LPARAM) -> BOOL {
+          [](HWND box, LPARAM) CALLBACK -> BOOL {
             PostMessageW(box, WM_COMMAND, IDOK, 0);
             return TRUE;
           },
