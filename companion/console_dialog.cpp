@@ -1,7 +1,6 @@
 #include "console_dialog.h"
 
-#include <charconv>
-
+#include "framework/decimal_text.h"
 #include "framework/styles.h"
 #include "resource.h"
 
@@ -27,9 +26,7 @@ void AppendOneLine(std::u16string& line, std::u16string_view text) {
 }  // namespace
 
 void ConsoleDialog::SetFieldNumber(unsigned id, std::int32_t number) {
-  char digits[16];
-  const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  texts_[id].assign(static_cast<const char*>(digits), end);
+  texts_[id] = fw::DecimalText(number);
 }
 
 void ConsoleDialog::StartRun() {
