@@ -164,16 +164,7 @@ std::optional<UsageError> ReadFields(Given& given, Invocation& invocation) {
     }
     if (error) return error;
   }
-  if (command == nullptr) {
-    if (invocation.tool != nullptr) {
-      for (const FieldOption& field : kFieldOptions) {
-        if (given[field.id])
-          return UsageError{std::string(invocation.tool->name) + " does not read " +
-                            OptionName(field.id)};
-      }
-    }
-    return std::nullopt;
-  }
+  if (command == nullptr) return std::nullopt;
 
   std::string missing;
   for (const FieldOption& field : kFieldOptions) {
@@ -203,8 +194,6 @@ std::optional<UsageError> ReadFields(Given& given, Invocation& invocation) {
 }
 
 }  // namespace
-
-std::span<const ToolCommand> ToolCommands() { return {}; }
 
 std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
   Invocation invocation;
@@ -288,15 +277,11 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
     for (const operations::OperationEntry& entry : operations::OperationTable()) {
       if (entry.command == commandName) invocation.command = &entry;
     }
-    for (const ToolCommand& tool : ToolCommands()) {
-      if (tool.name == commandName) invocation.tool = &tool;
-    }
-    if (invocation.command == nullptr && invocation.tool == nullptr)
+    if (invocation.command == nullptr)
       return UsageError{"unknown command " + Quoted(commandName)};
   }
   if (invocation.help || invocation.version) {
     invocation.command = nullptr;
-    invocation.tool = nullptr;
   } else if (commandName.empty()) {
     return UsageError{"no command given"};
   }
@@ -308,7 +293,8 @@ std::string UsageText() {
   return std::string("Usage: ") + std::string(kProgramName) +
          " COMMAND [--slot LIST] [--total-channels N] [--channel LIST] [--value VALUE]"
          " [--timeout N]\n"
-         "             [--format text|csv|json | -q] [--dry-run] [--log FILE]\n";
+         "             [--format text|csv|json | -q] [--dry-run] [--log FILE]\n"
+         "       " + std::string(kProgramName) + " check-library [PATH]\n";
 }
 
 std::string HelpText() {
@@ -323,7 +309,8 @@ std::string HelpText() {
   };
   for (const operations::OperationEntry& command : operations::OperationTable())
     line(command.command, command.summary);
-  for (const ToolCommand& tool : ToolCommands()) line(tool.name, tool.summary);
+  // Dispatched by main before the module options are read: it takes a file, not a module.
+  line("check-library", "[PATH] which package a library file fits, read without loading it");
   auto initial = [](unsigned id) { return ToUtf8(InitialTextOf(id)); };
   help +=
       "\nModule fields (whole decimal numbers; LIST is a list such as 1,3,5 with ranges 0-3 or "

@@ -20,19 +20,9 @@ inline constexpr std::string_view kProgramName = "mz4ao";
 
 enum class Format { kText, kCsv, kJson };
 
-// A command beside the form's buttons: it reads no module field, takes no
-// address and makes its own report. Returns the exit status.
-struct ToolCommand {
-  std::string_view name;
-  std::string_view summary;
-  int (*run)(iolib::IoLibrary& library, std::FILE* out, std::FILE* err);
-};
-std::span<const ToolCommand> ToolCommands();
-
 struct Invocation {
-  // One of the two, or neither with --help or --version alone.
+  // Null with --help or --version alone.
   const operations::OperationEntry* command = nullptr;
-  const ToolCommand* tool = nullptr;
   bool help = false;
   bool version = false;
   bool dryRun = false;

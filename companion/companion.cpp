@@ -175,7 +175,6 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
     Print(out, invocation.help ? HelpText() : VersionText() + iolib::Describe(iolib::LinkedLibrary()));
     return Flushed(out, err) ? kExitSuccess : kExitRunFailed;
   }
-  if (invocation.tool != nullptr) return invocation.tool->run(library, out, err);
 
   // A run that cannot keep its record makes no call at all; a dry run keeps none.
   const bool recorded = invocation.logPath && !invocation.dryRun;

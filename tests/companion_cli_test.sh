@@ -178,6 +178,7 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
   fail "completion of the command: $(complete_words mz4ao "")"
 [[ "$(complete_words mz4ao read-ao --for)" == "--format" ]] || fail "completion of --for"
 [[ "$(complete_words mz4ao read-ao --format "" | sort | tr '\n' ' ')" == "csv json text " ]] || fail "completion of --format"
+[[ "$(complete_words mz4ao check-library "$scratch/interrupted.c")" == "$scratch/interrupted.csv" ]] || fail "completion of a library file"
 
 
 # The benchmark's floor does the same work and prints the same.
