@@ -45,10 +45,12 @@ done
 ! grep -E '^/usr/share/man/.*[^z]$' "$work/files" | grep -v '/$' || fail "uncompressed manual pages"
 ! grep -E "^/usr/lib/($arch_dir/)?libzubsdk" "$work/files" || fail "a system-wide libzubsdk"
 
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
+lintian --pedantic --display-info --fail-on error "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
   { cat "$work/lintian.log" "$work/lintian.err" >&2; fail "lintian reports errors"; }
 echo "lintian: $(grep -c . "$work/lintian.log" || true) tags"
 cat "$work/lintian.log"
+# Every binary carries Debian's hardening, pedantic tags included.
+! grep -q 'hardening-' "$work/lintian.log" || fail "lintian reports missing hardening"
 
 # Unpacked as dpkg would install it: the desktop entry starts the program, which finds its
 # private library and keeps its form open until stopped.
