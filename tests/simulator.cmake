@@ -71,3 +71,11 @@ if(NOT WIN32)
     COMMAND sh -c [=[LD_LIBRARY_PATH="$1" ldd "$2" | grep -F -q "libzubsdk.so.1 => $1/libzubsdk.so.1"]=]
       sh $<TARGET_FILE_DIR:zubsdk_constant> $<TARGET_FILE:zubsdk_exports_test>)
 endif()
+
+if(ZUB_GUI AND NOT WIN32)
+  # The form beside a program that holds the rack: the error box within the rack's bound.
+  add_test(NAME form_while_the_rack_is_held
+    COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+      bash ${CMAKE_CURRENT_LIST_DIR}/e2e/rack_held_e2e.sh $<TARGET_FILE:mz4_ao_poweron_safe>)
+  set_tests_properties(form_while_the_rack_is_held PROPERTIES TIMEOUT 90)
+endif()
