@@ -11,9 +11,8 @@ gtest_discover_tests(simulator_test TEST_PREFIX "simulator.")
 # A rack of its own in a fresh temporary folder for each process that loads libzubsdk.
 add_library(scratch_rack OBJECT ${CMAKE_CURRENT_LIST_DIR}/scratch_rack.cpp)
 
-# The same file's port and channel tests, through the C functions of the shared library.
-add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp)
-target_compile_definitions(zubsdk_exports_test PRIVATE ZUBSIM_TEST_EXPORTS)
+# The same port and channel cases (port_cases.h), through the C functions of the shared library.
+add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/zubsdk_exports_test.cpp)
 target_link_libraries(zubsdk_exports_test PRIVATE zubsdk scratch_rack GTest::gtest_main)
 gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
 
