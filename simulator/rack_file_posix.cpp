@@ -113,6 +113,9 @@ struct Turns {
   std::uint64_t served;
 };
 constexpr auto kPatience = std::chrono::milliseconds(20);
+// How long the next waiter spins for the lock before it sleeps: far longer than a call, far
+// shorter than a holder that has stopped.
+constexpr auto kSpin = std::chrono::milliseconds(2);
 
 // Serves every number up to and including turn, unless a later one is served already.
 void Serve(Turns& turns, std::uint64_t turn) {
@@ -218,6 +221,7 @@ RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn turn) {
     turn_.reset();
     if (turn == Turn::InTurn) turn_ = std::atomic_ref(turns.next).fetch_add(1);
     auto pause = std::chrono::microseconds(5);
+    steady_clock::time_point next = start;  // since when this waiter is next, or may take it
     for (;;) {
       const steady_clock::time_point now = steady_clock::now();
       const auto ahead =
@@ -235,10 +239,11 @@ RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn turn) {
                         std::to_string(bound.count()) +
                         " ms (one stopped, or held in a debugger?)");
       }
-      if (ahead <= 1) {
+      if (ahead <= 1 && now - next < kSpin) {
         // Next: the lock is about to be free, and a sleep would leave it idle.
         std::this_thread::yield();
       } else {
+        if (ahead > 1) next = now;
         pause = std::min(pause * 2, std::chrono::microseconds(500));
         std::this_thread::sleep_for(pause);
       }

@@ -31,7 +31,8 @@ constexpr std::string_view kUsage =
     "  --version      print the version and the libzubsdk the programs beside zubsim load\n"
     "\n"
     "The rack is the file ZUBSIM_RACK names, else rack.toml in\n"
-    "$XDG_STATE_HOME/mz4_ao_poweron_safe (~/.local/state when XDG_STATE_HOME is unset);\n"
+    "$XDG_STATE_HOME/mz4_ao_poweron_safe (~/.local/state when XDG_STATE_HOME is unset\n"
+    "or relative);\n"
     "its layout is layout.toml beside it.\n"
     "\n"
     "Exit status: 0 done, 1 the rack could not be used or reset was declined, 2 wrong usage.\n";

@@ -53,10 +53,12 @@ link=$private/libzubsdk.so.1
 simulated=$private/simulated/libzubsdk.so.1
 ! grep -qx "$link" "$work/files" || fail "the package ships $link, which the alternatives manage"
 
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
+lintian --pedantic --display-info --fail-on error "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
   { cat "$work/lintian.log" "$work/lintian.err" >&2; fail "lintian reports errors"; }
 echo "lintian: $(grep -c . "$work/lintian.log" || true) tags"
 cat "$work/lintian.log"
+# Every binary carries Debian's hardening, pedantic tags included.
+! grep -q 'hardening-' "$work/lintian.log" || fail "lintian reports missing hardening"
 
 # Installed by dpkg into a root of the test's own (its maintainer scripts run there, outside a
 # chroot, with DPKG_ROOT pointing update-alternatives at it): nothing reaches the machine's own

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 
 #include "churn.h"
 #include "rack_file.h"
+#include "shared_rack.h"
 #include "state_file.h"
 
 extern char** environ;
@@ -323,6 +325,39 @@ TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
   EXPECT_EQ(second.Line(), "ok");
   EXPECT_EQ(RunClient({"open", "read", "3", "1", "4", "close"}, env_),
             (Lines{"ok", "2.500000", "ok"}));
+}
+
+// Each call holds the rack from its read to its write: another process changing the rack at the
+// same time (power cycles here) makes no change of the writer's go lost, and fails no call.
+TEST_F(ProcessTest, TwoProcessesChangingTheRackAtOnceLoseNothing) {
+  constexpr long kWrites = 400;
+  ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
+  Client writer({"open", "writes", std::to_string(kWrites), "close"}, env_);
+  ASSERT_EQ(writer.Line(), "ok");
+  std::atomic<bool> writing = true;
+  std::string cyclerFault;
+  int cycles = 0;
+  std::thread cycler([&] {
+    zubsim::SharedRack rack(file_);
+    try {
+      for (; writing; ++cycles) rack.PowerCycle();
+    } catch (const zubsim::RackError& e) {
+      cyclerFault = e.what();
+    }
+  });
+  EXPECT_EQ(writer.Line(), "done");
+  EXPECT_EQ(writer.Line(), "ok");
+  writing = false;
+  cycler.join();
+  EXPECT_EQ(cyclerFault, "");
+  EXPECT_GT(cycles, 0);
+  const zubsim::RackState state = zubsim::SharedRack(file_).Look();
+  ASSERT_TRUE(state.slots[3]);
+  for (long k = kWrites - 4; k < kWrites; ++k) {
+    EXPECT_EQ(state.slots[3]->channels[static_cast<std::size_t>(k % 4)].powerOn,
+              zubsim_test::Churned(k))
+        << "channel " << k % 4 << ": a write was lost";
+  }
 }
 
 // A fault is said once while it lasts, and again when it comes back after a mend.
