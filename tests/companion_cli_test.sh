@@ -8,6 +8,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch ZUBSIM_RACK=$scratch/rack.toml
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The simulated library, as the loader finds it for mz4ao.
+simulated=$(realpath "$(ldd "$mz4ao" | awk '$1 == "libzubsdk.so.1" {print $3}')")
 
 # run ARGS...: sets status, out and err.
 run() {
@@ -36,7 +38,7 @@ run "$mz4ao" frobnicate --slot 3
 [[ $status -eq 2 && -z "$out" && "$err" == 'mz4ao: unknown command "frobnicate"'$'\n'Usage:* ]] ||
   fail "usage error: status $status, out '$out', err '$err'"
 run "$mz4ao" --version
-expect 0 "mz4ao 1.0.0.1"$'\n'"I/O library: $(realpath "$build/simulator/libzubsdk.so.1") (the simulated rack)" ""
+expect 0 "mz4ao 1.0.0.1"$'\n'"I/O library: $simulated (the simulated rack)" ""
 # A result, a help or a version that cannot be written is a failure, not a success.
 for args in "read-ao" "--help" "--version"; do
   status=0
@@ -118,7 +120,7 @@ record=$scratch/commissioning.csv
 run "$mz4ao" write-ao "${slot3[@]}" --channel 3,4 --value 1.25 --log "$record"
 [[ $status -eq 1 && "$(stat -c %a "$record")" == 600 ]] || fail "record: status $status, mode $(stat -c %a "$record")"
 run "$mz4ao" read-ao --channel 3 --log "$record"
-python3 - "$record" "$(realpath "$build"/simulator/libzubsdk.so.1)" "$(id -un)" "$(hostname)" <<'PY' || fail "record: $(cat "$record")"
+python3 - "$record" "$simulated" "$(id -un)" "$(hostname)" <<'PY' || fail "record: $(cat "$record")"
 import csv, re, sys
 path, library, user, host = sys.argv[1:]
 rows = list(csv.DictReader(open(path, newline="")))
