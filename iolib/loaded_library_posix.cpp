@@ -46,7 +46,9 @@ LoadedLibrary LinkedLibrary() {
 }
 
 LoadedLibrary LibraryByName() {
-  void* handle = dlopen(kLibraryName, RTLD_LAZY | RTLD_LOCAL);
+  // The loader searches the run path of the object that calls it; a sanitizer's dlopen would
+  // be that caller, so the call that is not intercepted serves.
+  void* handle = dlmopen(LM_ID_BASE, kLibraryName, RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) return NoLibrary(LoaderError("it cannot be loaded"));
   link_map* map = nullptr;
   LoadedLibrary library;
