@@ -3,7 +3,8 @@
 add_executable(win32_form_test ${CMAKE_CURRENT_LIST_DIR}/win32_form_test.cpp)
 target_include_directories(win32_form_test PRIVATE ${PROJECT_SOURCE_DIR}/framework/src/win32)
 target_compile_definitions(win32_form_test PRIVATE UNICODE _UNICODE)
-target_link_libraries(win32_form_test PRIVATE shell_dialog resources zubsdk scratch_rack GTest::gtest version)
+target_link_libraries(win32_form_test PRIVATE shell_dialog resources zubsdk scratch_rack GTest::gtest version
+  comctl32 oleacc ole32 oleaut32)
 add_test(NAME win32_form_test
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
     bash ${CMAKE_CURRENT_LIST_DIR}/e2e/with_window_manager.sh
@@ -20,6 +21,8 @@ math(EXPR handle_digits "${CMAKE_SIZEOF_VOID_P} * 2")
 add_executable(win32_probe ${CMAKE_CURRENT_LIST_DIR}/e2e/win32_probe.cpp)
 target_compile_definitions(win32_probe PRIVATE UNICODE _UNICODE)
 target_link_options(win32_probe PRIVATE -municode)
+target_include_directories(win32_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(win32_probe PRIVATE oleacc ole32 oleaut32)
 add_test(NAME win32_form_e2e
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
     bash ${CMAKE_CURRENT_LIST_DIR}/e2e/win32_form_e2e.sh

@@ -3,6 +3,7 @@
 // posted to the focus, so they pass through the loop's dialog keyboard handling.
 #include "windows_api.h"
 // windows_api.h first: the framework's names stay its own
+#include <commctrl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
@@ -18,6 +19,7 @@
 #include "missing_control_dialog.h"
 #include "module_tool_dlg.h"
 #include "resource.h"
+#include "win32_accessible_name.h"
 
 namespace {
 
@@ -259,6 +261,74 @@ unsigned FocusedControl() {
   HWND focus = GetFocus();
   if (focus != nullptr && GetParent(focus) != FormWindow()) focus = GetParent(focus);
   return static_cast<unsigned>(GetDlgCtrlID(focus));
+}
+
+// Every field is named as its label reads, the result field and the slot box by their own
+// names, for the slot box its edit too, where the keyboard is. Without the form's answer the
+// standard object names an edit after the last label before it in window order, which for
+// every field is "WTDTimeout (0.1s)".
+TEST(Win32FormTest, ScreenReadersHearEachFieldByItsLabel) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  RunForm({[] {
+    const struct {
+      unsigned id;
+      const wchar_t* name;
+    } fields[] = {{IDC_SLOT, L"slot"},
+                  {IDC_TOTAL_CHANNELS, L"Total Channel"},
+                  {IDC_CHANNEL, L"The channel which is written"},
+                  {IDC_AO_VALUE, L"AO Value(float)"},
+                  {IDC_RESULT, L"Result"},
+                  {IDC_WDT_TIMEOUT, L"WTDTimeout (0.1s)"},
+                  {IDC_READ_AO, L"Read AO"}};
+    for (const auto& field : fields)
+      EXPECT_EQ(AccessibleName(Control(field.id)), field.name) << field.id;
+    EXPECT_EQ(AccessibleName(GetWindow(Control(IDC_SLOT), GW_CHILD)), L"slot");
+    Key(VK_ESCAPE);
+  }});
+  CoUninitialize();
+}
+
+// Wheel messages the form itself receives: one that a control passes on to its parent.
+LRESULT CALLBACK CountWheel(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR count) {
+  if (message == WM_MOUSEWHEEL) ++*reinterpret_cast<int*>(count);
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// A wheel notch as Windows 10 sends it: to the window under the pointer, here the slot box's
+// edit or its button, whether or not it has the focus.
+void WheelOver(HWND window, int notches) {
+  RECT place;
+  GetWindowRect(window, &place);
+  const LPARAM at = MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+  SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, -notches * WHEEL_DELTA), at);
+}
+
+TEST(Win32FormTest, WheelChangesTheSlotOnlyWhileTheBoxHasTheFocus) {
+  static int reachedForm = 0;
+  reachedForm = 0;
+  RunForm({[] {
+             SetWindowSubclass(FormWindow(), &CountWheel, 1,
+                               reinterpret_cast<DWORD_PTR>(&reachedForm));
+             ASSERT_EQ(FocusedControl(), IDC_TOTAL_CHANNELS);
+             const HWND box = Control(IDC_SLOT);
+             for (HWND under : {GetWindow(box, GW_CHILD), box}) {
+               WheelOver(under, 1);
+               WheelOver(under, -1);
+               WheelOver(under, 2);
+             }
+             EXPECT_EQ(Text(IDC_SLOT), L"3");
+             EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), CB_ERR);
+             EXPECT_EQ(FocusedControl(), IDC_TOTAL_CHANNELS);
+             EXPECT_EQ(reachedForm, 0) << "the wheel went on to the form";
+             SendMessageW(FormWindow(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(box), TRUE);
+           },
+           [] {
+             WheelOver(Control(IDC_SLOT), 1);
+             EXPECT_NE(Text(IDC_SLOT), L"3") << "the focused box ignores the wheel";
+             RemoveWindowSubclass(FormWindow(), &CountWheel, 1);
+             Key(VK_ESCAPE);
+           }});
 }
 
 TEST(Win32FormTest, TabFollowsTheTemplateOrderAndReachesTheSlotBoxLast) {

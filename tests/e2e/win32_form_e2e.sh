@@ -74,6 +74,31 @@ close_box_by_click() {
 # --- On the simulated backplane -------------------------------------------------
 start_program
 
+# A screen reader in another process hears each field by its label.
+declare -A name=([slot]=slot [channel]="The channel which is written" [value]="AO Value(float)"
+  [result]=Result [timeout]="WTDTimeout (0.1s)")
+for field in "${!name[@]}"; do
+  heard=$("${wine[@]}" "$probe" name "${id[$field]}" | tr -d '\r')
+  [[ "$heard" == "${name[$field]}" ]] || fail "a screen reader hears $field as '$heard'"
+done
+
+# The wheel over the slot box (its edit, and its button, which takes the wheel itself), with
+# the focus elsewhere, changes no slot; once the box has the focus, it does.
+type_into channel "1"
+for part in slot slot_button; do
+  # shellcheck disable=SC2046
+  xdotool mousemove --window "$form" $(point $part) click 5 click 5 click 4
+  sleep 0.3
+  expect_text slot "3"
+done
+click slot
+# shellcheck disable=SC2046
+xdotool mousemove --window "$form" $(point slot_button) click 5
+sleep 0.3
+got=$("${wine[@]}" "$probe" field "${id[slot]}" | tr -d '\r')
+[[ "$got" != 3 ]] || fail "the wheel over the focused slot box changed nothing"
+type_into slot "3"
+
 type_into value "7.25"
 click write_ao
 click read_ao
