@@ -15,6 +15,16 @@ set_tests_properties(win32_form_test PROPERTIES
   TIMEOUT 300
   ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
 
+# The form's layout at the dpi of a 150 % and a 200 % display.
+add_test(NAME win32_form_layout_at_144_and_192_dpi
+  COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+    bash ${CMAKE_CURRENT_LIST_DIR}/windows/dpi_layout_test.sh $<TARGET_FILE:win32_form_test>
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(win32_form_layout_at_144_and_192_dpi PROPERTIES
+  RESOURCE_LOCK wine_desktop
+  TIMEOUT 120
+  ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
+
 # The built program under real keyboard and mouse input, with a window manager. It traces the
 # port handle in two hex digits a byte.
 math(EXPR handle_digits "${CMAKE_SIZEOF_VOID_P} * 2")

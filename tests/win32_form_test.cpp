@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "framework/resource.h"
 #include "framework/winapp.h"
 #include "missing_control_dialog.h"
 #include "module_tool_dlg.h"
@@ -231,27 +233,76 @@ TEST(Win32FormTest, FreshStartShowsControlsTextsListAndFocus) {
             2);
 }
 
+// The display's dots per inch the run expects (ZUB_EXPECTED_DPI, as Wine's LogPixels is set
+// for it), 96 by default.
+int ExpectedDpi() {
+  const char* set = std::getenv("ZUB_EXPECTED_DPI");
+  return set != nullptr ? std::atoi(set) : 96;
+}
+
+// Every control at the rectangle its dialog units give in the form's font, and inside the
+// client area, at any dpi. The combo box's template height is its dropped-down list's; it
+// shows its closed height. At 96 dpi, with Wine's own fonts, the base units are Windows's.
 TEST(Win32FormTest, LayoutIsInDialogUnitsOfTheTemplatesFont) {
   RunForm({[] {
     const HWND form = FormWindow();
     LOGFONTW font{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form, WM_GETFONT, 0, 0)), sizeof font, &font);
     EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(dpi, ExpectedDpi()) << "the display is not at the dpi this run is for";
+
+    RECT units = {0, 0, 4, 8};
+    MapDialogRect(form, &units);
+    // MS Sans Serif is a bitmap font: at a higher dpi its nearest size, so the units grow
+    // with the dpi but not in proportion.
+    if (dpi == 96) {
+      EXPECT_EQ(units.right, 6);
+      EXPECT_EQ(units.bottom, 13);
+    } else {
+      EXPECT_GT(units.right, 6);
+      EXPECT_GT(units.bottom, 13);
+    }
+
     RECT expected = {0, 0, 270, 325};
     MapDialogRect(form, &expected);
     RECT client;
     GetClientRect(form, &client);
     EXPECT_EQ(client.right, expected.right);
     EXPECT_EQ(client.bottom, expected.bottom);
-    RECT button = {161, 49, 161 + 86, 49 + 22};
-    MapDialogRect(form, &button);
-    RECT placed;
-    GetWindowRect(Control(IDC_READ_POWERON), &placed);
-    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&placed), 2);
-    EXPECT_EQ(placed.left, button.left);
-    EXPECT_EQ(placed.top, button.top);
-    EXPECT_EQ(placed.right, button.right);
-    EXPECT_EQ(placed.bottom, button.bottom);
+
+    const auto dialogs = fw::ProgramResources().dialogs;
+    const auto main = std::find_if(dialogs.begin(), dialogs.end(),
+                                   [](const fw::DialogTemplate& d) { return d.id == IDD_MAIN; });
+    ASSERT_NE(main, dialogs.end());
+    const fw::DialogTemplate& data = *main;
+    HWND child = GetWindow(form, GW_CHILD);
+    for (const fw::ControlTemplate& entry : data.controls) {
+      ASSERT_NE(child, nullptr);
+      // As the dialog manager places a control: its origin and its size each in pixels.
+      RECT origin = {entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height};
+      MapDialogRect(form, &origin);
+      const RECT wanted = {origin.left, origin.top, origin.left + origin.right,
+                           origin.top + origin.bottom};
+      RECT placed;
+      GetWindowRect(child, &placed);
+      MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&placed), 2);
+      const std::wstring what = WindowText(child) + L" (" + std::to_wstring(entry.id) + L")";
+      EXPECT_EQ(placed.left, wanted.left) << what;
+      EXPECT_EQ(placed.top, wanted.top) << what;
+      EXPECT_EQ(placed.right, wanted.right) << what;
+      if (entry.kind == fw::ControlClass::kComboBox) {
+        EXPECT_LE(placed.bottom, wanted.bottom) << what;
+      } else {
+        EXPECT_EQ(placed.bottom, wanted.bottom) << what;
+      }
+      EXPECT_TRUE(placed.left >= 0 && placed.top >= 0 && placed.right <= client.right &&
+                  placed.bottom <= client.bottom)
+          << what << " lies outside the client area";
+      child = GetWindow(child, GW_HWNDNEXT);
+    }
     Key(VK_ESCAPE);
   }});
 }
