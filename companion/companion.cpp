@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "console_dialog.h"
+#include "console_text.h"
 #include "frame.h"
 #include "framework/exception.h"
 #include "loaded_library.h"
@@ -61,9 +62,7 @@ std::string VersionText() {
   return text + "\n";
 }
 
-void Print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
+void Print(std::FILE* stream, const std::string& text) { WriteText(stream, text); }
 
 }  // namespace
 

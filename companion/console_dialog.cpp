@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "command_line.h"
+#include "console_text.h"
 #include "framework/styles.h"
 
 namespace companion {
@@ -78,7 +79,7 @@ void ConsoleDialog::WriteLine(std::FILE* stream, bool withProgramName, std::u16s
   }
   utf8::utf16to8(text.begin(), text.end(), std::back_inserter(line_));
   line_ += '\n';
-  std::fwrite(line_.data(), 1, line_.size(), stream);
+  WriteText(stream, line_);
 }
 
 }  // namespace companion
