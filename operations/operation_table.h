@@ -16,6 +16,11 @@ struct OperationEntry {
   void (ModuleOperations::*run)();
   bool addressesChannel;     // the watchdog operations address a module by its slot alone
   std::string_view summary;  // one line, for help texts
+  // The fields read beyond the address (slot, and total channels and channel
+  // where addressesChannel): the value field, the timeout field.
+  bool readsValue = false;
+  bool readsTimeout = false;
+  bool changesModule = false;  // writes, clears or (re)configures something on the module
 };
 
 inline constexpr std::size_t kOperationCount = 11;

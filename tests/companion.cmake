@@ -14,5 +14,5 @@ if(NOT WIN32)  # a shell script with ldd
   add_test(NAME companion_cli
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/companion_cli_test.sh
       $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE_DIR:zubsdk_constant>
-      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1)
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1 $<TARGET_FILE:zubsim>)
 endif()

@@ -41,7 +41,8 @@ for file in /usr/bin/mz4_ao_poweron_safe \
     /usr/share/doc/mz4-ao-poweron-safe/copyright \
     /usr/share/doc/mz4-ao-poweron-safe/changelog.gz \
     /usr/share/icons/hicolor/scalable/apps/mz4_ao_poweron_safe.svg \
-    /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/mz4_ao_poweron_safe.png; do
+    /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/mz4_ao_poweron_safe.png \
+    /usr/share/bash-completion/completions/{mz4ao,zubsim}; do
   grep -qx "$file" "$work/files" || fail "not in the package: $file"
 done
 ! grep -E '^/usr/share/man/.*[^z]$' "$work/files" | grep -v '/$' || fail "uncompressed manual pages"
@@ -119,7 +120,7 @@ version=$("${program_env[@]}" "$root/usr/bin/mz4ao" --version)
 [[ "$version" == *"I/O library: $root$standin (not the simulated rack)" ]] ||
   fail "mz4ao --version with the stand-in chosen: $version"
 export ZUBSIM_RACK="$work/rack.toml"  # a rack of the test's own
-[[ "$("${program_env[@]}" "$root/usr/bin/mz4ao" read-ao)" == "Read AO: 42.0000" ]] ||
+[[ "$("${program_env[@]}" "$root/usr/bin/mz4ao" read-ao)" == "slot 3 channel 1: Read AO: 42.0000" ]] ||
   fail "mz4ao does not read the stand-in"
 
 # Back to the simulation by hand, then started from its desktop entry: the form stays open.

@@ -4,6 +4,7 @@
 //   write|poweron|safe S C T V        zub_WriteAO / ...PowerOnValueAO / ...SafeValueAO
 //   read|readpoweron|readsafe S C T   the value, or "fail"
 //   hold                              "held", then waits for standard input to end
+//   wait                              "waiting", then waits for a line on standard input
 //   churn START                       power-on writes of value Churned(k) to channel k % 4 of
 //                                     slot 3, k = START, START+1, ...; prints k after each,
 //                                     until killed
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
       std::string ignored;
       while (std::getline(std::cin, ignored)) {
       }
+    } else if (step == "wait") {
+      Say("waiting");
+      std::string ignored;
+      std::getline(std::cin, ignored);
     } else if (step == "churn") {
       for (auto k = static_cast<long>(number(i));; ++k) {
         if (zub_WriteModulePowerOnValueAO(port, 3, static_cast<int32_t>(k % 4), 4,

@@ -565,6 +565,21 @@ TEST_F(WatchdogTest, TimeoutsAtTheEdgesOfTheRangeTripOnTime) {
   }
 }
 
+// A hand-edited state may start a countdown anywhere in the clock's range.
+TEST_F(WatchdogTest, CountdownsStartingAtTheEndsOfTheClocksRange) {
+  using Ns = std::chrono::nanoseconds;
+  for (const auto& [start, state] :
+       {std::pair{Ns::min(), kTripped}, std::pair{Ns::max(), kRunning}}) {
+    SCOPED_TRACE(start.count());
+    zubsim::RackState modules = rack_.State();
+    modules.slots[3]->watchdogTimeout = 10;
+    modules.slots[3]->countdownStart = zubsim::TimePoint(start);
+    modules.slots[3]->tripped = false;
+    rack_.Restore(modules);
+    EXPECT_EQ(State(), state);
+  }
+}
+
 // A refused config changes nothing: neither the timeout nor the running countdown.
 TEST_F(WatchdogTest, RefusesTimeoutsOutOfRangeAndOtherFixedArguments) {
   const struct {

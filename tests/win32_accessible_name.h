@@ -1,5 +1,5 @@
-// A control's name as a screen reader reads it: the client object the control gives out
-// through WM_GETOBJECT, asked for its own name. For the Win32 form tests and the probe.
+// A control's name and value as a screen reader reads them: the client object the control
+// gives out through WM_GETOBJECT, asked about itself. For the Win32 form tests and the probe.
 #pragma once
 
 #include <windows.h>
@@ -12,8 +12,9 @@
 inline constexpr GUID kIidAccessible = {
     0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-// "(no object)" or "(no name)" when the control answers neither. COM must be initialised.
-inline std::wstring AccessibleName(HWND control) {
+// "(no object)" or "(none)" when the control answers neither. COM must be initialised.
+template <typename Get>
+std::wstring AskAccessible(HWND control, Get get) {
   IAccessible* object = nullptr;
   if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), kIidAccessible,
                                         reinterpret_cast<void**>(&object))) ||
@@ -23,11 +24,23 @@ inline std::wstring AccessibleName(HWND control) {
   VariantInit(&self);
   self.vt = VT_I4;
   self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  const HRESULT result = object->get_accName(self, &name);
+  BSTR text = nullptr;
+  const HRESULT result = get(*object, self, &text);
   object->Release();
-  if (FAILED(result) || name == nullptr) return L"(no name)";
-  std::wstring text(name, SysStringLen(name));
-  SysFreeString(name);
-  return text;
+  if (FAILED(result) || text == nullptr) return L"(none)";
+  std::wstring copy(text, SysStringLen(text));
+  SysFreeString(text);
+  return copy;
+}
+
+inline std::wstring AccessibleName(HWND control) {
+  return AskAccessible(control, [](IAccessible& object, VARIANT self, BSTR* text) {
+    return object.get_accName(self, text);
+  });
+}
+
+inline std::wstring AccessibleValue(HWND control) {
+  return AskAccessible(control, [](IAccessible& object, VARIANT self, BSTR* text) {
+    return object.get_accValue(self, text);
+  });
 }

@@ -1,6 +1,7 @@
-// The main form through the Win32 backend, in process, on the simulated rack.
-// The form's own loop runs each step of a script from a timer; keys are
-// posted to the focus, so they pass through the loop's dialog keyboard handling.
+// The form through the Win32 backend, in process, on the simulated rack: the shared behaviour
+// suite's driver, and what belongs to Win32 alone (window classes, the icon resource, the version
+// block, standard output). The form's own loop runs each step from a timer; keys are posted to
+// the focus, so they pass through the loop's dialog keyboard handling.
 #include "windows_api.h"
 // windows_api.h first: the framework's names stay its own
 #include <commctrl.h>
@@ -9,16 +10,13 @@
 #include <io.h>
 
 #include <algorithm>
-#include <clocale>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "framework/resource.h"
+#include "form_driver.h"
+#include "framework/program_resources.h"
 #include "framework/winapp.h"
-#include "missing_control_dialog.h"
 #include "module_tool_dlg.h"
 #include "resource.h"
 #include "win32_accessible_name.h"
@@ -30,6 +28,10 @@ using fw::BS_DEFPUSHBUTTON, fw::IDC_STATIC, fw::IDCANCEL, fw::IDOK, fw::WS_EX_AP
 fw::CWinApp testApp;
 
 constexpr wchar_t kTitle[] = L"mz4_ao_poweron_safe";
+
+std::u16string FromWide(const std::wstring& text) {
+  return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
 
 std::wstring WindowText(HWND window) {
   wchar_t buffer[512] = {};
@@ -62,16 +64,13 @@ HWND FormWindow() {
 }
 
 HWND Control(unsigned id) { return GetDlgItem(FormWindow(), static_cast<int>(id)); }
-std::wstring Text(unsigned id) { return WindowText(Control(id)); }
-void SetText(unsigned id, const wchar_t* text) { SetWindowTextW(Control(id), text); }
-void Click(unsigned id) { SendMessageW(Control(id), BM_CLICK, 0, 0); }
 
-// A visible message box of this process other than the form, if any.
-HWND OpenBox() {
+// The visible message boxes of this process, other than the form.
+std::vector<HWND> Boxes() {
   struct Search {
     HWND form;
-    HWND found = nullptr;
-  } search{FormWindow()};
+    std::vector<HWND> found;
+  } search{FormWindow(), {}};
   EnumWindows(
       [](HWND window, LPARAM data) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
@@ -79,8 +78,7 @@ HWND OpenBox() {
         GetWindowThreadProcessId(window, &process);
         if (window != s->form && process == GetCurrentProcessId() && IsWindowVisible(window) &&
             ClassOf(window) == L"#32770") {
-          s->found = window;
-          return FALSE;
+          s->found.push_back(window);
         }
         return TRUE;
       },
@@ -98,139 +96,248 @@ void Wait(DWORD milliseconds) {
   }
 }
 
-HWND WaitBox() {
-  for (int i = 0; i < 400; ++i) {
-    if (HWND box = OpenBox(); box != nullptr) return box;
-    Wait(10);
+HICON BoxIconOf(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) != L"Static" || !IsWindowVisible(child)) continue;
+    if (const LRESULT icon = SendMessageW(child, STM_GETICON, 0, 0); icon != 0)
+      return reinterpret_cast<HICON>(icon);
   }
   return nullptr;
 }
 
-std::wstring BoxText(HWND box) {
-  wchar_t buffer[512] = {};
-  GetDlgItemTextW(box, 0xFFFF, buffer, 512);
-  return buffer;
-}
-
-bool HasVisibleIcon(HWND box) {
-  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    if (ClassOf(child) == L"Static" && IsWindowVisible(child) &&
-        SendMessageW(child, STM_GETICON, 0, 0) != 0)
-      return true;
+class Win32FormDriver final : public FormDriver {
+ public:
+  int Run(fw::CDialog& dialog, const std::vector<Step>& steps) override {
+    Running run{&steps, &dialog};
+    running_ = &run;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &Tick);
+    const int result = dialog.DoModal();
+    KillTimer(nullptr, timer);
+    running_ = nullptr;
+    EXPECT_EQ(run.next, steps.size()) << "the form ended before its steps";
+    return result;
   }
-  return false;
-}
+  bool FormOpen() override { return FormWindow() != nullptr; }
 
-void CloseBox(HWND box) {
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Wait(10);
-  EXPECT_FALSE(IsWindow(box) && IsWindowVisible(box)) << "the box stays open";
-}
-
-// To the focus; once a box has closed, the form is activated again first, as
-// the window manager or the operator's click would.
-void Key(WPARAM key) {
-  HWND focus = GetFocus();
-  for (int i = 0; i < 100 && focus == nullptr; ++i) {
-    SetForegroundWindow(FormWindow());
-    Wait(10);
-    focus = GetFocus();
+  std::u16string Text(unsigned id) override { return FromWide(WindowText(Control(id))); }
+  void SetText(unsigned id, std::u16string_view text) override {
+    SetWindowTextW(Control(id), std::wstring(text.begin(), text.end()).c_str());
   }
-  ASSERT_NE(focus, nullptr) << "the form does not take the keyboard";
-  PostMessageW(focus, WM_KEYDOWN, key, 1);
-  PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
-}
-
-// Runs the form and its script, one step per timer tick, and returns the
-// form's result. A script that leaves the form open fails the test.
-using Script = std::vector<std::function<void()>>;
-struct Run {
-  const Script* script;
-  CModuleToolDlg* dialog;
-  std::size_t next = 0;
-};
-Run* running = nullptr;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (running == nullptr) return;
-  if (running->next < running->script->size()) {
-    if (running->next == 0) {
-      EXPECT_NE(FormWindow(), nullptr);
+  void Click(unsigned id) override { SendMessageW(Control(id), BM_CLICK, 0, 0); }
+  void Focus(unsigned id, bool byMouse) override {
+    if (byMouse) {
+      SetFocus(Control(id));
+    } else {
+      SendMessageW(FormWindow(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(id)), TRUE);
     }
-    (*running->script)[running->next++]();
-  } else if (FormWindow() != nullptr) {
-    ADD_FAILURE() << "the form is still open";
-    running->dialog->EndDialog(99);
   }
-}
+  unsigned FocusedControl() override {
+    HWND focus = GetFocus();
+    // The slot box holds the focus in its edit field.
+    if (focus != nullptr && GetParent(focus) != FormWindow()) focus = GetParent(focus);
+    return focus != nullptr && GetParent(focus) == FormWindow()
+               ? static_cast<unsigned>(GetDlgCtrlID(focus))
+               : 0;
+  }
+  // To the focus; once a box has closed, the form is activated again first, as the window
+  // manager or the operator's click would.
+  void Key(FormKey key) override {
+    HWND focus = GetFocus();
+    for (int i = 0; i < 100 && focus == nullptr; ++i) {
+      SetForegroundWindow(FormWindow());
+      Wait(10);
+      focus = GetFocus();
+    }
+    ASSERT_NE(focus, nullptr) << "the form does not take the keyboard";
+    const WPARAM code = key == FormKey::kTab     ? VK_TAB
+                        : key == FormKey::kEnter ? VK_RETURN
+                                                 : VK_ESCAPE;
+    PostMessageW(focus, WM_KEYDOWN, code, 1);
+    PostMessageW(focus, WM_KEYUP, code, 0xC0000001);
+  }
+  void CloseForm() override { PostMessageW(FormWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+  std::vector<std::u16string> ListItems(unsigned id) override {
+    std::vector<std::u16string> items;
+    const LRESULT count = SendMessageW(Control(id), CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      wchar_t buffer[64] = {};
+      SendMessageW(Control(id), CB_GETLBTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(buffer));
+      items.push_back(FromWide(buffer));
+    }
+    return items;
+  }
+  int SelectedItem(unsigned id) override {
+    const LRESULT selected = SendMessageW(Control(id), CB_GETCURSEL, 0, 0);
+    return selected == CB_ERR ? -1 : static_cast<int>(selected);
+  }
+  bool IsDefaultButton(unsigned id) override {
+    return (GetWindowLongW(Control(id), GWL_STYLE) & BS_DEFPUSHBUTTON) != 0;
+  }
 
-int RunForm(const Script& script) {
+  PixelRect ClientRect() override {
+    RECT client;
+    GetClientRect(FormWindow(), &client);
+    return {client.left, client.top, client.right - client.left, client.bottom - client.top};
+  }
+  PixelRect ControlRect(unsigned id) override {
+    RECT placed;
+    GetWindowRect(Control(id), &placed);
+    MapWindowPoints(nullptr, FormWindow(), reinterpret_cast<POINT*>(&placed), 2);
+    return {placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top};
+  }
+  // As the dialog manager places a control: its origin and its size, each mapped on its own.
+  PixelRect DialogUnitsToPixels(PixelRect units) override {
+    RECT rect = {units.left, units.top, units.width, units.height};
+    MapDialogRect(FormWindow(), &rect);
+    return {rect.left, rect.top, rect.right, rect.bottom};
+  }
+
+  std::optional<BoxView> WaitBox() override {
+    for (int i = 0; i < 400; ++i) {
+      if (const std::vector<HWND> boxes = Boxes(); !boxes.empty()) return View(boxes.front());
+      Wait(10);
+    }
+    return std::nullopt;
+  }
+  void CloseBox(const BoxView& view) override {
+    const auto box = static_cast<HWND>(const_cast<void*>(view.handle));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Wait(10);
+    EXPECT_FALSE(IsWindow(box) && IsWindowVisible(box)) << "the box stays open";
+    // The box's thread gives the form back as the box goes.
+    if (view.owner == BoxOwner::kForm) {
+      for (int i = 0; i < 100 && !IsWindowEnabled(FormWindow()); ++i) Wait(10);
+    }
+  }
+  std::size_t OpenBoxes(std::size_t expected) override {
+    std::size_t open = Boxes().size();
+    for (int i = 0; i < 1000 && open != expected; ++i) {
+      Wait(10);
+      open = Boxes().size();
+    }
+    return open;
+  }
+  bool FormTakesInput() override { return IsWindowEnabled(FormWindow()) != FALSE; }
+  std::u16string ExecutableStem() override { return u"win32_form_test"; }
+  // Each on a thread of its own.
+  std::size_t ManyBoxes() override { return 200; }
+
+  std::optional<std::string> LacksWheelRule() override { return std::nullopt; }
+  std::optional<std::string> LacksAccessibleNames() override { return std::nullopt; }
+  std::optional<std::string> LacksLabelRelations() override {
+    return "MSAA, which Windows screen readers read these controls through, has no relation "
+           "from a field to its label: the field carries the label's text as its name";
+  }
+  void Wheel(unsigned id, int notches) override {
+    RECT rect;
+    GetWindowRect(Control(id), &rect);
+    PostMessageW(Control(id), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA * notches),
+                 MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+  }
+  // Through MSAA, as a screen reader asks: the control's client object.
+  std::u16string AccessibleName(unsigned id) override {
+    return FromWide(::AccessibleName(Control(id)));
+  }
+  std::u16string AccessibleValue(unsigned id) override {
+    return FromWide(::AccessibleValue(Control(id)));
+  }
+  std::vector<std::u16string> AccessibleLabels(unsigned) override { return {}; }
+
+ private:
+  struct Running {
+    const std::vector<Step>* steps;
+    fw::CDialog* dialog;
+    std::size_t next = 0;
+  };
+  static inline Running* running_ = nullptr;
+
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (running_ == nullptr) return;
+    if (running_->next < running_->steps->size()) {
+      if (running_->next == 0) {
+        EXPECT_NE(FormWindow(), nullptr);
+      }
+      (*running_->steps)[running_->next++]();
+    } else if (FormWindow() != nullptr) {
+      ADD_FAILURE() << "the form is still open";
+      running_->dialog->EndDialog(99);
+    }
+  }
+
+  static BoxView View(HWND box) {
+    const HWND owner = GetWindow(box, GW_OWNER);
+    const HICON icon = BoxIconOf(box);
+    wchar_t text[512] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 512);
+    return {box,
+            FromWide(text),
+            FromWide(WindowText(box)),
+            owner == nullptr        ? BoxOwner::kNone
+            : owner == FormWindow() ? BoxOwner::kForm
+                                    : BoxOwner::kOther,
+            icon == nullptr                        ? BoxIcon::kNone
+            : icon == LoadIconW(nullptr, IDI_HAND) ? BoxIcon::kStop
+                                                   : BoxIcon::kOther,
+            GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr};
+  }
+};
+
+void Escape() { Driver().Key(FormKey::kEscape); }
+
+int RunForm(const std::vector<FormDriver::Step>& steps) {
   CModuleToolDlg dialog;
-  Run run{&script, &dialog};
-  running = &run;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &Tick);
-  const int result = dialog.DoModal();
-  KillTimer(nullptr, timer);
-  running = nullptr;
-  EXPECT_EQ(run.next, script.size()) << "the form ended before its script";
-  return result;
+  return Driver().Run(dialog, steps);
 }
 
-std::wstring ListItem(HWND combo, int index) {
-  wchar_t buffer[64] = {};
-  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer));
-  return buffer;
+TEST(Win32FormTest, ControlsAreTheTemplatesInOrderEachOfItsWindowClassAndTheIconHasTwoSizes) {
+  RunForm({[] {
+    const HWND form = FormWindow();
+    EXPECT_TRUE(GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    const struct {
+      unsigned id;
+      const wchar_t* kind;
+    } order[] = {{IDC_STATIC, L"Static"}, {IDC_STATIC, L"Static"}, {IDC_STATIC, L"Static"},
+                 {IDC_STATIC, L"Static"}, {IDC_STATIC, L"Static"}, {1000, L"Edit"},
+                 {1001, L"Edit"},         {1002, L"Edit"},         {1003, L"Edit"},
+                 {1004, L"Edit"},         {1005, L"Button"},       {1006, L"Button"},
+                 {1007, L"Button"},       {1008, L"Button"},       {1009, L"Button"},
+                 {1010, L"Button"},       {1011, L"Button"},       {1012, L"Button"},
+                 {1013, L"Button"},       {1014, L"Button"},       {1015, L"Button"},
+                 {1016, L"ComboBox"}};
+    HWND child = GetWindow(form, GW_CHILD);
+    for (const auto& expected : order) {
+      ASSERT_NE(child, nullptr);
+      EXPECT_EQ(GetDlgCtrlID(child), static_cast<int>(expected.id));
+      EXPECT_EQ(ClassOf(child), expected.kind) << expected.id;
+      EXPECT_TRUE(IsWindowVisible(child) && IsWindowEnabled(child)) << expected.id;
+      child = GetWindow(child, GW_HWNDNEXT);
+    }
+    EXPECT_EQ(WindowText(GetWindow(form, GW_CHILD)), L"slot");
+    EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_SMALL, 0), 0);
+    EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_BIG, 0),
+              SendMessageW(form, WM_GETICON, ICON_SMALL, 0));
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
+    Escape();
+  }});
 }
 
-TEST(Win32FormTest, FreshStartShowsControlsTextsListAndFocus) {
-  EXPECT_EQ(RunForm({[] {
-              const HWND form = FormWindow();
-              EXPECT_TRUE(GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_APPWINDOW);
-              // Every control of the template, in its order, of its own window class.
-              const struct {
-                unsigned id;
-                const wchar_t* kind;
-              } order[] = {
-                  {IDC_STATIC, L"Static"}, {IDC_STATIC, L"Static"}, {IDC_STATIC, L"Static"},
-                  {IDC_STATIC, L"Static"}, {IDC_STATIC, L"Static"}, {1000, L"Edit"},
-                  {1001, L"Edit"},         {1002, L"Edit"},         {1003, L"Edit"},
-                  {1004, L"Edit"},         {1005, L"Button"},       {1006, L"Button"},
-                  {1007, L"Button"},       {1008, L"Button"},       {1009, L"Button"},
-                  {1010, L"Button"},       {1011, L"Button"},       {1012, L"Button"},
-                  {1013, L"Button"},       {1014, L"Button"},       {1015, L"Button"},
-                  {1016, L"ComboBox"}};
-              HWND child = GetWindow(form, GW_CHILD);
-              for (const auto& expected : order) {
-                ASSERT_NE(child, nullptr);
-                EXPECT_EQ(GetDlgCtrlID(child), static_cast<int>(expected.id));
-                EXPECT_EQ(ClassOf(child), expected.kind) << expected.id;
-                EXPECT_TRUE(IsWindowVisible(child) && IsWindowEnabled(child)) << expected.id;
-                if (expected.id >= IDC_WRITE_AO && expected.id <= IDC_WRITE_SAFE) {
-                  EXPECT_FALSE(GetWindowLongW(child, GWL_STYLE) & BS_DEFPUSHBUTTON);
-                }
-                child = GetWindow(child, GW_HWNDNEXT);
-              }
-              EXPECT_EQ(WindowText(GetWindow(form, GW_CHILD)), L"slot");
-              EXPECT_EQ(Text(IDC_READ_POWERON), L"Read PowerOn ValueAO");
-              EXPECT_EQ(Text(IDC_SLOT), L"3");
-              EXPECT_EQ(Text(IDC_TOTAL_CHANNELS), L"4");
-              EXPECT_EQ(Text(IDC_CHANNEL), L"1");
-              EXPECT_EQ(Text(IDC_AO_VALUE), L"3.5");
-              EXPECT_EQ(Text(IDC_RESULT), L"");
-              EXPECT_EQ(Text(IDC_WDT_TIMEOUT), L"");
-              const HWND slot = Control(IDC_SLOT);
-              ASSERT_EQ(SendMessageW(slot, CB_GETCOUNT, 0, 0), 7);
-              for (int i = 0; i < 7; ++i) EXPECT_EQ(ListItem(slot, i), std::to_wstring(i + 1));
-              EXPECT_EQ(SendMessageW(slot, CB_GETCURSEL, 0, 0), CB_ERR);
-              EXPECT_EQ(GetFocus(), Control(IDC_TOTAL_CHANNELS));
-              EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_BIG, 0), 0);
-              EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_SMALL, 0), 0);
-              EXPECT_NE(SendMessageW(form, WM_GETICON, ICON_BIG, 0),
-                        SendMessageW(form, WM_GETICON, ICON_SMALL, 0));
-              Key(VK_ESCAPE);
-            }}),
-            2);
+// No box runs a loop on the form's thread.
+TEST(Win32FormTest, BoxesRunOnThreadsOfTheirOwn) {
+  RunForm({[] {
+    Driver().SetText(IDC_CHANNEL, u"9");
+    Driver().Click(IDC_WRITE_AO);
+    const auto box = Driver().WaitBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_NE(GetWindowThreadProcessId(static_cast<HWND>(const_cast<void*>(box->handle)), nullptr),
+              GetCurrentThreadId());
+    Driver().CloseBox(*box);
+    Escape();
+  }});
 }
 
 // The display's dots per inch the run expects (ZUB_EXPECTED_DPI, as Wine's LogPixels is set
@@ -241,14 +348,12 @@ int ExpectedDpi() {
 }
 
 // Every control at the rectangle its dialog units give in the form's font, and inside the
-// client area, at any dpi. The combo box's template height is its dropped-down list's; it
-// shows its closed height. At 96 dpi, with Wine's own fonts, the base units are Windows's.
-TEST(Win32FormTest, LayoutIsInDialogUnitsOfTheTemplatesFont) {
+// client area, at the display's dpi. The combo box's template height is its dropped-down
+// list's; it shows its closed height. At 96 dpi, with Wine's own fonts, the base units are
+// Windows's. Run again at 144 and 192 dpi (win32_form_layout_at_144_and_192_dpi).
+TEST(Win32FormTest, EveryControlLiesAtItsDialogUnitsInsideTheClientAreaAtTheDisplaysDpi) {
   RunForm({[] {
     const HWND form = FormWindow();
-    LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form, WM_GETFONT, 0, 0)), sizeof font, &font);
-    EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
@@ -277,9 +382,8 @@ TEST(Win32FormTest, LayoutIsInDialogUnitsOfTheTemplatesFont) {
     const auto main = std::find_if(dialogs.begin(), dialogs.end(),
                                    [](const fw::DialogTemplate& d) { return d.id == IDD_MAIN; });
     ASSERT_NE(main, dialogs.end());
-    const fw::DialogTemplate& data = *main;
     HWND child = GetWindow(form, GW_CHILD);
-    for (const fw::ControlTemplate& entry : data.controls) {
+    for (const fw::ControlTemplate& entry : main->controls) {
       ASSERT_NE(child, nullptr);
       // As the dialog manager places a control: its origin and its size each in pixels.
       RECT origin = {entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height};
@@ -303,40 +407,8 @@ TEST(Win32FormTest, LayoutIsInDialogUnitsOfTheTemplatesFont) {
           << what << " lies outside the client area";
       child = GetWindow(child, GW_HWNDNEXT);
     }
-    Key(VK_ESCAPE);
+    Escape();
   }});
-}
-
-// The control holding the focus; the slot box holds it in its edit field.
-unsigned FocusedControl() {
-  HWND focus = GetFocus();
-  if (focus != nullptr && GetParent(focus) != FormWindow()) focus = GetParent(focus);
-  return static_cast<unsigned>(GetDlgCtrlID(focus));
-}
-
-// Every field is named as its label reads, the result field and the slot box by their own
-// names, for the slot box its edit too, where the keyboard is. Without the form's answer the
-// standard object names an edit after the last label before it in window order, which for
-// every field is "WTDTimeout (0.1s)".
-TEST(Win32FormTest, ScreenReadersHearEachFieldByItsLabel) {
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  RunForm({[] {
-    const struct {
-      unsigned id;
-      const wchar_t* name;
-    } fields[] = {{IDC_SLOT, L"slot"},
-                  {IDC_TOTAL_CHANNELS, L"Total Channel"},
-                  {IDC_CHANNEL, L"The channel which is written"},
-                  {IDC_AO_VALUE, L"AO Value(float)"},
-                  {IDC_RESULT, L"Result"},
-                  {IDC_WDT_TIMEOUT, L"WTDTimeout (0.1s)"},
-                  {IDC_READ_AO, L"Read AO"}};
-    for (const auto& field : fields)
-      EXPECT_EQ(AccessibleName(Control(field.id)), field.name) << field.id;
-    EXPECT_EQ(AccessibleName(GetWindow(Control(IDC_SLOT), GW_CHILD)), L"slot");
-    Key(VK_ESCAPE);
-  }});
-  CoUninitialize();
 }
 
 // Wheel messages the form itself receives: one that a control passes on to its parent.
@@ -347,252 +419,27 @@ LRESULT CALLBACK CountWheel(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 // A wheel notch as Windows 10 sends it: to the window under the pointer, here the slot box's
-// edit or its button, whether or not it has the focus.
-void WheelOver(HWND window, int notches) {
-  RECT place;
-  GetWindowRect(window, &place);
-  const LPARAM at = MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
-  SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, -notches * WHEEL_DELTA), at);
-}
-
-TEST(Win32FormTest, WheelChangesTheSlotOnlyWhileTheBoxHasTheFocus) {
+// edit or the box itself (its button), focused or not. Over the unfocused box it reaches no
+// window beyond, and the box's edit carries the box's name, where the keyboard is.
+TEST(Win32FormTest, WheelOverTheUnfocusedSlotBoxReachesNoOtherWindowAndItsEditIsNamed) {
   static int reachedForm = 0;
   reachedForm = 0;
   RunForm({[] {
-             SetWindowSubclass(FormWindow(), &CountWheel, 1,
-                               reinterpret_cast<DWORD_PTR>(&reachedForm));
-             ASSERT_EQ(FocusedControl(), IDC_TOTAL_CHANNELS);
-             const HWND box = Control(IDC_SLOT);
-             for (HWND under : {GetWindow(box, GW_CHILD), box}) {
-               WheelOver(under, 1);
-               WheelOver(under, -1);
-               WheelOver(under, 2);
-             }
-             EXPECT_EQ(Text(IDC_SLOT), L"3");
-             EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), CB_ERR);
-             EXPECT_EQ(FocusedControl(), IDC_TOTAL_CHANNELS);
-             EXPECT_EQ(reachedForm, 0) << "the wheel went on to the form";
-             SendMessageW(FormWindow(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(box), TRUE);
-           },
-           [] {
-             WheelOver(Control(IDC_SLOT), 1);
-             EXPECT_NE(Text(IDC_SLOT), L"3") << "the focused box ignores the wheel";
-             RemoveWindowSubclass(FormWindow(), &CountWheel, 1);
-             Key(VK_ESCAPE);
-           }});
-}
-
-TEST(Win32FormTest, TabFollowsTheTemplateOrderAndReachesTheSlotBoxLast) {
-  std::vector<unsigned> order;
-  for (unsigned id = IDC_CHANNEL; id <= IDC_SLOT; ++id) order.push_back(id);
-  order.push_back(IDC_TOTAL_CHANNELS);
-  Script script = {[] { Key(VK_TAB); }};
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    script.push_back([&order, i] {
-      EXPECT_EQ(FocusedControl(), order[i]) << "after " << i + 1 << " tabs";
-      Key(i + 1 < order.size() ? VK_TAB : VK_ESCAPE);
-    });
-  }
-  EXPECT_EQ(RunForm(script), 2);
-}
-
-TEST(Win32FormTest, EnterInAFieldOrTheClosedSlotBoxEndsTheFormWithOk) {
-  for (unsigned id :
-       {IDC_TOTAL_CHANNELS, IDC_CHANNEL, IDC_AO_VALUE, IDC_RESULT, IDC_WDT_TIMEOUT, IDC_SLOT}) {
-    EXPECT_EQ(RunForm({[id] {
-                SendMessageW(FormWindow(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(id)),
-                             TRUE);
-                Key(VK_RETURN);
-              }}),
-              1)
-        << id;
-  }
-}
-
-TEST(Win32FormTest, EnterOnAFocusedButtonClicksItAndTheCloseBoxEnds) {
-  // A button gets the focus by Tab or by a click of the mouse.
-  for (bool byMouse : {false, true}) {
-    EXPECT_EQ(RunForm({[byMouse] {
-                         if (byMouse) {
-                           SetFocus(Control(IDC_READ_AO));
-                         } else {
-                           SendMessageW(FormWindow(), WM_NEXTDLGCTL,
-                                        reinterpret_cast<WPARAM>(Control(IDC_READ_AO)), TRUE);
-                         }
-                         Key(VK_RETURN);
-                       },
-                       [] {
-                         ASSERT_NE(FormWindow(), nullptr);
-                         EXPECT_EQ(Text(IDC_RESULT).rfind(L"Read AO: ", 0), 0u) << Text(IDC_RESULT);
-                         PostMessageW(FormWindow(), WM_SYSCOMMAND, SC_CLOSE, 0);
-                       }}),
-              2)
-        << "by mouse: " << byMouse;
-  }
-}
-
-TEST(Win32FormTest, WriteReadAndClearWorkOnTheSimulatedRack) {
-  RunForm({[] {
-    SetText(IDC_AO_VALUE, L"7.25");
-    Click(IDC_WRITE_AO);
-    Click(IDC_READ_AO);
-    EXPECT_EQ(Text(IDC_RESULT), L"Read AO: 7.2500");
-    Click(IDC_CLEAR);
-    Click(IDC_READ_AO);
-    EXPECT_EQ(Text(IDC_RESULT), L"Read AO: 0.0000");
-    Key(VK_ESCAPE);
-  }});
-}
-
-TEST(Win32FormTest, TypedSlotTextIsReadAsTypedAndNeverJoinsTheList) {
-  RunForm({[] {
-    SetText(IDC_SLOT, L"12");
-    EXPECT_EQ(Text(IDC_SLOT), L"12");
-    // Slot 12 holds nothing, so the read fails.
-    Click(IDC_READ_AO);
-    const HWND box = WaitBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(BoxText(box), L"Read AO error");
-    CloseBox(box);
-    EXPECT_EQ(SendMessageW(Control(IDC_SLOT), CB_GETCOUNT, 0, 0), 7);
-    Key(VK_ESCAPE);
-  }});
-}
-
-TEST(Win32FormTest, OwnerlessErrorBoxLeavesTheFormUsable) {
-  RunForm({[] {
-    SetText(IDC_CHANNEL, L"9");
-    Click(IDC_WRITE_AO);
-    // The click has returned with the box open: no loop of the box's ran here.
-    const HWND box = WaitBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(BoxText(box), L"Write AO error");
-    EXPECT_EQ(WindowText(box), kTitle);
-    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
-    EXPECT_NE(GetWindowThreadProcessId(box, nullptr), GetCurrentThreadId());
-    EXPECT_FALSE(HasVisibleIcon(box));
-    EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
-    EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
-    // The form answers while the box waits.
-    EXPECT_TRUE(IsWindowEnabled(FormWindow()));
-    SetText(IDC_CHANNEL, L"1");
-    Click(IDC_READ_AO);
-    EXPECT_EQ(Text(IDC_RESULT).rfind(L"Read AO: ", 0), 0u) << Text(IDC_RESULT);
-    CloseBox(box);
-    Key(VK_ESCAPE);
-  }});
-}
-
-TEST(Win32FormTest, RefusedValueIsReportedInTheFrameworksOwnedBoxAndChangesNothing) {
-  RunForm({[] {
-    Click(IDC_READ_AO);
-    const std::wstring before = Text(IDC_RESULT);
-    SetText(IDC_AO_VALUE, L"3,5");
-    Click(IDC_WRITE_AO);
-    const HWND box = WaitBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(BoxText(box),
-              L"\"3,5\" is not a valid AO value. Type a decimal number such as 3.5 or -10.");
-    // Named after the executable, as the program's own boxes are not.
-    EXPECT_EQ(WindowText(box), L"win32_form_test");
-    EXPECT_EQ(GetWindow(box, GW_OWNER), FormWindow());
-    EXPECT_TRUE(HasVisibleIcon(box));
-    EXPECT_FALSE(IsWindowEnabled(FormWindow()));
-    CloseBox(box);
-    // The box's thread gives the form back as the box goes.
-    for (int i = 0; i < 100 && !IsWindowEnabled(FormWindow()); ++i) Wait(10);
-    EXPECT_TRUE(IsWindowEnabled(FormWindow()));
-    EXPECT_EQ(Text(IDC_AO_VALUE), L"3,5");
-    EXPECT_EQ(Text(IDC_RESULT), before);
-    SetText(IDC_AO_VALUE, L"5");
-    Click(IDC_WRITE_AO);
-    Click(IDC_READ_AO);
-    EXPECT_EQ(Text(IDC_RESULT), L"Read AO: 5.0000");
-    Key(VK_ESCAPE);
-  }});
-}
-
-TEST(Win32FormTest, WatchdogButtonsConfigureReadBackAndReachTheirOwnOperations) {
-  RunForm({[] {
-    SetText(IDC_RESULT, L"untouched");
-    SetText(IDC_WDT_TIMEOUT, L"25");
-    Click(IDC_CONFIG_WDT);
-    SetText(IDC_WDT_TIMEOUT, L"");
-    Click(IDC_GET_WDT_CONFIG);
-    EXPECT_EQ(Text(IDC_WDT_TIMEOUT), L"25");
-    Click(IDC_REFRESH_WDT);
-    Click(IDC_RESET_WDT);
-    SetText(IDC_WDT_TIMEOUT, L"0");  // off again, so nothing trips later
-    Click(IDC_CONFIG_WDT);
-    EXPECT_EQ(Text(IDC_RESULT), L"untouched");
-    SetText(IDC_SLOT, L"2");
-    const struct {
-      unsigned id;
-      const wchar_t* text;
-    } cases[] = {{IDC_CONFIG_WDT, L"Config WDT error"},
-                 {IDC_GET_WDT_CONFIG, L"Get Module WDT Config error"},
-                 {IDC_RESET_WDT, L"Reset Module WDT error"},
-                 {IDC_REFRESH_WDT, L"Refresh Module WDT error"}};
-    for (const auto& c : cases) {
-      Click(c.id);
-      const HWND box = WaitBox();
-      ASSERT_NE(box, nullptr) << c.id;
-      EXPECT_EQ(BoxText(box), c.text);
-      CloseBox(box);
+    SetWindowSubclass(FormWindow(), &CountWheel, 1, reinterpret_cast<DWORD_PTR>(&reachedForm));
+    const HWND box = Control(IDC_SLOT);
+    for (HWND under : {GetWindow(box, GW_CHILD), box}) {
+      RECT place;
+      GetWindowRect(under, &place);
+      const LPARAM at = MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+      for (int notches : {1, -1, 2})
+        SendMessageW(under, WM_MOUSEWHEEL, MAKEWPARAM(0, -notches * WHEEL_DELTA), at);
     }
-    EXPECT_EQ(Text(IDC_WDT_TIMEOUT), L"0");
-    Key(VK_ESCAPE);
+    EXPECT_EQ(Driver().Text(IDC_SLOT), u"3");
+    EXPECT_EQ(reachedForm, 0) << "the wheel went on to the form";
+    RemoveWindowSubclass(FormWindow(), &CountWheel, 1);
+    EXPECT_EQ(AccessibleName(GetWindow(box, GW_CHILD)), L"slot");
+    Escape();
   }});
-}
-
-TEST(Win32FormTest, PowerOnAndSafeValuesRoundTripAndTheModelWithoutTheReadGetsANotice) {
-  RunForm({[] {
-    SetText(IDC_AO_VALUE, L"2.5");
-    Click(IDC_WRITE_POWERON);
-    Click(IDC_READ_POWERON);
-    EXPECT_EQ(Text(IDC_RESULT), L"Read PowerOn ValueAO: 2.5000");
-    SetText(IDC_AO_VALUE, L"-1.5");
-    Click(IDC_WRITE_SAFE);
-    Click(IDC_READ_SAFE);
-    EXPECT_EQ(Text(IDC_RESULT), L"Read Safe ValueAO: -1.5000");
-    SetText(IDC_SLOT, L"5");
-    Click(IDC_READ_POWERON);
-    const HWND box = WaitBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(BoxText(box),
-              L"Your module is QB482(W).\n\r\n\rThe module do not support Read_AO_Power_On "
-              L"function");
-    EXPECT_EQ(WindowText(box), L"Message");
-    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
-    Click(IDC_READ_SAFE);
-    EXPECT_EQ(Text(IDC_RESULT), L"Read Safe ValueAO: 0.0000");
-    CloseBox(box);
-    Key(VK_ESCAPE);
-  }});
-}
-
-TEST(Win32FormTest, DecimalCommaLocaleChangesNoNumber) {
-  ASSERT_NE(std::setlocale(LC_ALL, "German_Germany.1252"), nullptr);
-  char probe[16];
-  std::snprintf(probe, sizeof probe, "%.1f", 3.5);
-  ASSERT_STREQ(probe, "3,5");
-  RunForm({[] {
-    SetText(IDC_AO_VALUE, L"-2.25");
-    Click(IDC_WRITE_AO);
-    Click(IDC_READ_AO);
-    EXPECT_EQ(Text(IDC_RESULT), L"Read AO: -2.2500");
-    Key(VK_ESCAPE);
-  }});
-  std::setlocale(LC_ALL, "C");
-}
-
-// A form whose template or controls are missing cannot run.
-TEST(Win32FormTest, MissingTemplateOrControlEndsTheRunWithMinusOne) {
-  fw::CDialog noTemplate(999);
-  EXPECT_EQ(noTemplate.DoModal(), -1);
-  MissingControlDialog missingControl;
-  EXPECT_EQ(missingControl.DoModal(), -1);
-  EXPECT_EQ(FormWindow(), nullptr);
 }
 
 // The trace lines carry their own CR LF: standard output must not add a CR.
@@ -645,8 +492,17 @@ TEST(Win32ProgramTest, IconResourceHoldsNineImagesAndVersionIsTheProjects) {
 
 }  // namespace
 
+FormDriver& Driver() {
+  static Win32FormDriver driver;
+  return driver;
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   fw::AfxWinInit(argc, argv);
-  return RUN_ALL_TESTS();
+  // The accessibility interface is COM's: the tests read it as a screen reader's thread would.
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const int result = RUN_ALL_TESTS();
+  CoUninitialize();
+  return result;
 }

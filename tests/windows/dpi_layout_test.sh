@@ -15,5 +15,5 @@ for dpi in 144 192; do
   set_dpi "$dpi"
   echo "at $dpi dpi:"
   ZUB_EXPECTED_DPI=$dpi bash "$(dirname "$0")/../e2e/with_window_manager.sh" "${wine[@]}" \
-    "$form_test" --gtest_filter='Win32FormTest.LayoutIsInDialogUnitsOfTheTemplatesFont'
+    "$form_test" --gtest_filter='Win32FormTest.EveryControlLiesAtItsDialogUnitsInsideTheClientAreaAtTheDisplaysDpi'
 done

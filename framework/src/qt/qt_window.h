@@ -48,7 +48,6 @@ class QtDialogWindow final : public QDialog, public DialogWindow {
   void focusFirstTabStop();
 
   CDialog& owner_;
-  const DialogTemplate& form_;
   std::vector<QPointer<QMessageBox>> boxes_;
   QEventLoop* loop_ = nullptr;
 };

@@ -51,8 +51,9 @@ bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CH
 // The control's standard accessible object, with the form's name for the control itself.
 class NamedAccessible final : public IAccessible {
  public:
-  NamedAccessible(IAccessible* standard, const std::wstring& name, const Accessibility& api)
-      : standard_(standard), name_(name), api_(api) {}
+  NamedAccessible(IAccessible* standard, HWND control, const std::wstring& name,
+                  const Accessibility& api)
+      : standard_(standard), control_(control), name_(name), api_(api) {}
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -104,8 +105,18 @@ class NamedAccessible final : public IAccessible {
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
     return standard_->get_accChild(child, object);
   }
+  // A field's value is its text. Some standard objects (Wine's for a combo box) give none:
+  // then the control's own text.
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-    return standard_->get_accValue(child, value);
+    const HRESULT standard = standard_->get_accValue(child, value);
+    if (!IsSelf(child) || value == nullptr || (SUCCEEDED(standard) && *value != nullptr))
+      return standard;
+    const int length = ::GetWindowTextLengthW(control_);
+    std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(control_, text.data(), static_cast<int>(text.size()))));
+    *value = api_.allocateString(text.c_str());
+    return *value != nullptr ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
     return standard_->get_accDescription(child, text);
@@ -161,6 +172,7 @@ class NamedAccessible final : public IAccessible {
   ~NamedAccessible() { standard_->Release(); }
 
   IAccessible* standard_;
+  HWND control_;
   std::wstring name_;
   const Accessibility& api_;
   LONG references_ = 1;
@@ -175,7 +187,7 @@ LRESULT AnswerWithName(HWND control, WPARAM flags, const std::wstring& name) {
                                  reinterpret_cast<void**>(&standard))) ||
       standard == nullptr)
     return 0;
-  auto* named = new NamedAccessible(standard, name, *api);
+  auto* named = new NamedAccessible(standard, control, name, *api);
   const LRESULT result = api->resultFrom(kIidAccessible, flags, named);
   named->Release();  // the result holds its own reference
   return result;

@@ -6,7 +6,7 @@
 
 #include "windows_api.h"
 // windows_api.h first
-#include "framework/resource.h"
+#include "framework/program_resources.h"
 
 namespace fw::detail {
 

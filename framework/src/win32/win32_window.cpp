@@ -16,6 +16,7 @@ Win32DialogWindow::Win32DialogWindow(CDialog& owner, const DialogTemplate& form,
     : owner_(owner), form_(form), parent_(parent) {}
 
 Win32DialogWindow::~Win32DialogWindow() {
+  boxes_->closeAll();
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
@@ -75,6 +76,7 @@ int Win32DialogWindow::runModal() {
       }
     }
   }
+  boxes_->closeAll();
   if (window_ != nullptr) {
     DestroyWindow(window_);
     window_ = nullptr;
@@ -141,16 +143,22 @@ std::unique_ptr<DialogWindow> MakeDialogWindow(CDialog& dialog, const DialogTemp
 }
 
 // Its own thread runs the box's loop. An owner stays disabled until the box closes; a box without
-// one comes to the front by itself. The process ending takes any box with it, so no keeper is
-// needed.
-void ShowMessageBox(DialogWindow* owner, DialogWindow*, std::u16string_view text,
+// one comes to the front by itself. The keeper's boxes go with its window; the process ending
+// takes any box with it.
+void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_view text,
                     std::u16string_view caption, unsigned type) {
   const HWND ownerWindow =
       owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->handle() : nullptr;
   if (ownerWindow == nullptr) type |= MB_SETFOREGROUND;
+  std::shared_ptr<Win32Boxes> boxes =
+      keeper != nullptr ? static_cast<Win32DialogWindow*>(keeper)->boxes() : nullptr;
+  if (boxes != nullptr) boxes->starting();
   std::thread([ownerWindow, boxText = std::u16string(text), boxCaption = std::u16string(caption),
-               type] {
-    MessageBoxW(ownerWindow, Wide(boxText), Wide(boxCaption), type);
+               type, boxes = std::move(boxes)] {
+    const DWORD thread = GetCurrentThreadId();
+    if (boxes == nullptr || boxes->opening(thread))
+      MessageBoxW(ownerWindow, Wide(boxText), Wide(boxCaption), type);
+    if (boxes != nullptr) boxes->closed(thread);
   }).detach();
 }
 
