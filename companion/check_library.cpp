@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "console_text.h"
 #include "loaded_library.h"
 
 namespace companion {
@@ -142,9 +143,7 @@ LibraryVerdict JudgeLibrary(const std::string& name, std::span<const std::byte> 
 }
 
 int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FILE* err) {
-  const auto print = [](std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-  };
+  const auto print = [](std::FILE* stream, const std::string& text) { WriteText(stream, text); };
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     print(out, std::string(kUsage) +
                    "Reads the library's file, without loading it, and says whether this program "

@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "console_dialog.h"
+#include "console_text.h"
 #include "framework/exception.h"
 #include "loaded_library.h"
 #include "module_operations.h"
@@ -42,9 +43,7 @@ std::string VersionText() {
   return text + "\n";
 }
 
-void Print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
+void Print(std::FILE* stream, const std::string& text) { WriteText(stream, text); }
 
 // A text that never reached its reader is no success.
 bool Flushed(std::FILE* out, std::FILE* err) {

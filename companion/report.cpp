@@ -6,6 +6,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "console_text.h"
+
 namespace companion {
 
 namespace {
@@ -140,7 +142,7 @@ void Report::Address(const RunOutcome& run) {
 void Report::Write(std::FILE* stream) {
   if (stream == err_ || outOnTerminal_) progress_.Erase();
   line_ += '\n';
-  std::fwrite(line_.data(), 1, line_.size(), stream);
+  WriteText(stream, line_);  // a console gets it in its own wide characters
 }
 
 void Report::Text(const RunOutcome& run) {

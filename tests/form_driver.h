@@ -89,8 +89,9 @@ class FormDriver {
   // As the platform's accessibility interface reports them.
   virtual std::u16string AccessibleName(unsigned id) = 0;
   virtual std::u16string AccessibleValue(unsigned id) = 0;
-  // The texts of the labels the field is tied to.
+  // The texts of the labels the field is tied to, where the platform's interface ties them.
   virtual std::vector<std::u16string> AccessibleLabels(unsigned id) = 0;
+  virtual std::optional<std::string> LacksLabelRelations() { return std::nullopt; }
 };
 
 // The backend's driver, defined by its form test program.

@@ -94,9 +94,11 @@ TEST(FormBehaviour, FieldsAreNamedByTheirLabelsForAssistiveTechnology) {
       SCOPED_TRACE(field.id);
       EXPECT_EQ(d.AccessibleName(field.id), field.name);
       EXPECT_EQ(d.AccessibleValue(field.id), d.Text(field.id));
-      EXPECT_EQ(d.AccessibleLabels(field.id), field.label.empty()
-                                                  ? std::vector<std::u16string>{}
-                                                  : std::vector<std::u16string>{field.label});
+      if (!d.LacksLabelRelations()) {
+        EXPECT_EQ(d.AccessibleLabels(field.id), field.label.empty()
+                                                    ? std::vector<std::u16string>{}
+                                                    : std::vector<std::u16string>{field.label});
+      }
     }
     d.Key(FormKey::kEscape);
   }});

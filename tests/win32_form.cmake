@@ -6,7 +6,7 @@ add_executable(win32_form_test ${CMAKE_CURRENT_LIST_DIR}/win32_form_test.cpp
 target_include_directories(win32_form_test PRIVATE ${PROJECT_SOURCE_DIR}/framework/src/win32)
 target_compile_definitions(win32_form_test PRIVATE UNICODE _UNICODE)
 target_link_libraries(win32_form_test PRIVATE shell_dialog resources zubsdk scratch_rack test_fakes
-                                              GTest::gtest version)
+                                              GTest::gtest version comctl32 oleacc ole32 oleaut32)
 add_test(NAME win32_form_test
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
     bash ${CMAKE_CURRENT_LIST_DIR}/e2e/with_window_manager.sh
@@ -17,10 +17,22 @@ set_tests_properties(win32_form_test PROPERTIES
   TIMEOUT 300
   ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
 
+# The form's layout at the dpi of a 150 % and a 200 % display.
+add_test(NAME win32_form_layout_at_144_and_192_dpi
+  COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+    bash ${CMAKE_CURRENT_LIST_DIR}/windows/dpi_layout_test.sh $<TARGET_FILE:win32_form_test>
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(win32_form_layout_at_144_and_192_dpi PROPERTIES
+  RESOURCE_LOCK wine_desktop
+  TIMEOUT 120
+  ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
+
 # The built program under real keyboard and mouse input, with a window manager.
 add_executable(win32_probe ${CMAKE_CURRENT_LIST_DIR}/e2e/win32_probe.cpp)
 target_compile_definitions(win32_probe PRIVATE UNICODE _UNICODE)
 target_link_options(win32_probe PRIVATE -municode)
+target_include_directories(win32_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(win32_probe PRIVATE oleacc ole32 oleaut32)
 add_test(NAME win32_form_e2e
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
     bash ${CMAKE_CURRENT_LIST_DIR}/e2e/form_e2e.sh win32

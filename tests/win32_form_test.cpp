@@ -4,18 +4,22 @@
 // the focus, so they pass through the loop's dialog keyboard handling.
 #include "windows_api.h"
 // windows_api.h first: the framework's names stay its own
+#include <commctrl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "form_driver.h"
+#include "framework/program_resources.h"
 #include "framework/winapp.h"
 #include "module_tool_dlg.h"
 #include "resource.h"
+#include "win32_accessible_name.h"
 
 namespace {
 
@@ -183,10 +187,11 @@ class Win32FormDriver final : public FormDriver {
     MapWindowPoints(nullptr, FormWindow(), reinterpret_cast<POINT*>(&placed), 2);
     return {placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top};
   }
+  // As the dialog manager places a control: its origin and its size, each mapped on its own.
   PixelRect DialogUnitsToPixels(PixelRect units) override {
-    RECT rect = {units.left, units.top, units.left + units.width, units.top + units.height};
+    RECT rect = {units.left, units.top, units.width, units.height};
     MapDialogRect(FormWindow(), &rect);
-    return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    return {rect.left, rect.top, rect.right, rect.bottom};
   }
 
   std::optional<BoxView> WaitBox() override {
@@ -219,9 +224,11 @@ class Win32FormDriver final : public FormDriver {
   // Each on a thread of its own.
   std::size_t ManyBoxes() override { return 200; }
 
-  std::optional<std::string> LacksWheelRule() override { return "not yet on the Win32 backend"; }
-  std::optional<std::string> LacksAccessibleNames() override {
-    return "not yet on the Win32 backend";
+  std::optional<std::string> LacksWheelRule() override { return std::nullopt; }
+  std::optional<std::string> LacksAccessibleNames() override { return std::nullopt; }
+  std::optional<std::string> LacksLabelRelations() override {
+    return "MSAA, which Windows screen readers read these controls through, has no relation "
+           "from a field to its label: the field carries the label's text as its name";
   }
   void Wheel(unsigned id, int notches) override {
     RECT rect;
@@ -229,10 +236,14 @@ class Win32FormDriver final : public FormDriver {
     PostMessageW(Control(id), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA * notches),
                  MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
   }
-  // Reading them back through the platform's accessibility interface comes with the names.
-  std::u16string AccessibleName(unsigned) override { return Unread(); }
-  std::u16string AccessibleValue(unsigned) override { return Unread(); }
-  std::vector<std::u16string> AccessibleLabels(unsigned) override { return {Unread()}; }
+  // Through MSAA, as a screen reader asks: the control's client object.
+  std::u16string AccessibleName(unsigned id) override {
+    return FromWide(::AccessibleName(Control(id)));
+  }
+  std::u16string AccessibleValue(unsigned id) override {
+    return FromWide(::AccessibleValue(Control(id)));
+  }
+  std::vector<std::u16string> AccessibleLabels(unsigned) override { return {}; }
 
  private:
   struct Running {
@@ -253,11 +264,6 @@ class Win32FormDriver final : public FormDriver {
       ADD_FAILURE() << "the form is still open";
       running_->dialog->EndDialog(99);
     }
-  }
-
-  static std::u16string Unread() {
-    ADD_FAILURE() << "accessible names are not read on the Win32 backend yet";
-    return {};
   }
 
   static BoxView View(HWND box) {
@@ -334,6 +340,108 @@ TEST(Win32FormTest, BoxesRunOnThreadsOfTheirOwn) {
   }});
 }
 
+// The display's dots per inch the run expects (ZUB_EXPECTED_DPI, as Wine's LogPixels is set
+// for it), 96 by default.
+int ExpectedDpi() {
+  const char* set = std::getenv("ZUB_EXPECTED_DPI");
+  return set != nullptr ? std::atoi(set) : 96;
+}
+
+// Every control at the rectangle its dialog units give in the form's font, and inside the
+// client area, at the display's dpi. The combo box's template height is its dropped-down
+// list's; it shows its closed height. At 96 dpi, with Wine's own fonts, the base units are
+// Windows's. Run again at 144 and 192 dpi (win32_form_layout_at_144_and_192_dpi).
+TEST(Win32FormTest, EveryControlLiesAtItsDialogUnitsInsideTheClientAreaAtTheDisplaysDpi) {
+  RunForm({[] {
+    const HWND form = FormWindow();
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(dpi, ExpectedDpi()) << "the display is not at the dpi this run is for";
+
+    RECT units = {0, 0, 4, 8};
+    MapDialogRect(form, &units);
+    // MS Sans Serif is a bitmap font: at a higher dpi its nearest size, so the units grow
+    // with the dpi but not in proportion.
+    if (dpi == 96) {
+      EXPECT_EQ(units.right, 6);
+      EXPECT_EQ(units.bottom, 13);
+    } else {
+      EXPECT_GT(units.right, 6);
+      EXPECT_GT(units.bottom, 13);
+    }
+
+    RECT expected = {0, 0, 270, 325};
+    MapDialogRect(form, &expected);
+    RECT client;
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, expected.right);
+    EXPECT_EQ(client.bottom, expected.bottom);
+
+    const auto dialogs = fw::ProgramResources().dialogs;
+    const auto main = std::find_if(dialogs.begin(), dialogs.end(),
+                                   [](const fw::DialogTemplate& d) { return d.id == IDD_MAIN; });
+    ASSERT_NE(main, dialogs.end());
+    HWND child = GetWindow(form, GW_CHILD);
+    for (const fw::ControlTemplate& entry : main->controls) {
+      ASSERT_NE(child, nullptr);
+      // As the dialog manager places a control: its origin and its size each in pixels.
+      RECT origin = {entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height};
+      MapDialogRect(form, &origin);
+      const RECT wanted = {origin.left, origin.top, origin.left + origin.right,
+                           origin.top + origin.bottom};
+      RECT placed;
+      GetWindowRect(child, &placed);
+      MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&placed), 2);
+      const std::wstring what = WindowText(child) + L" (" + std::to_wstring(entry.id) + L")";
+      EXPECT_EQ(placed.left, wanted.left) << what;
+      EXPECT_EQ(placed.top, wanted.top) << what;
+      EXPECT_EQ(placed.right, wanted.right) << what;
+      if (entry.kind == fw::ControlClass::kComboBox) {
+        EXPECT_LE(placed.bottom, wanted.bottom) << what;
+      } else {
+        EXPECT_EQ(placed.bottom, wanted.bottom) << what;
+      }
+      EXPECT_TRUE(placed.left >= 0 && placed.top >= 0 && placed.right <= client.right &&
+                  placed.bottom <= client.bottom)
+          << what << " lies outside the client area";
+      child = GetWindow(child, GW_HWNDNEXT);
+    }
+    Escape();
+  }});
+}
+
+// Wheel messages the form itself receives: one that a control passes on to its parent.
+LRESULT CALLBACK CountWheel(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR count) {
+  if (message == WM_MOUSEWHEEL) ++*reinterpret_cast<int*>(count);
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// A wheel notch as Windows 10 sends it: to the window under the pointer, here the slot box's
+// edit or the box itself (its button), focused or not. Over the unfocused box it reaches no
+// window beyond, and the box's edit carries the box's name, where the keyboard is.
+TEST(Win32FormTest, WheelOverTheUnfocusedSlotBoxReachesNoOtherWindowAndItsEditIsNamed) {
+  static int reachedForm = 0;
+  reachedForm = 0;
+  RunForm({[] {
+    SetWindowSubclass(FormWindow(), &CountWheel, 1, reinterpret_cast<DWORD_PTR>(&reachedForm));
+    const HWND box = Control(IDC_SLOT);
+    for (HWND under : {GetWindow(box, GW_CHILD), box}) {
+      RECT place;
+      GetWindowRect(under, &place);
+      const LPARAM at = MAKELPARAM((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+      for (int notches : {1, -1, 2})
+        SendMessageW(under, WM_MOUSEWHEEL, MAKEWPARAM(0, -notches * WHEEL_DELTA), at);
+    }
+    EXPECT_EQ(Driver().Text(IDC_SLOT), u"3");
+    EXPECT_EQ(reachedForm, 0) << "the wheel went on to the form";
+    RemoveWindowSubclass(FormWindow(), &CountWheel, 1);
+    EXPECT_EQ(AccessibleName(GetWindow(box, GW_CHILD)), L"slot");
+    Escape();
+  }});
+}
+
 // The trace lines carry their own CR LF: standard output must not add a CR.
 TEST(Win32ProgramTest, StandardOutputIsBinary) {
   EXPECT_EQ(_setmode(_fileno(stdout), _O_BINARY), _O_BINARY);
@@ -392,5 +500,9 @@ FormDriver& Driver() {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   fw::AfxWinInit(argc, argv);
-  return RUN_ALL_TESTS();
+  // The accessibility interface is COM's: the tests read it as a screen reader's thread would.
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const int result = RUN_ALL_TESTS();
+  CoUninitialize();
+  return result;
 }

@@ -77,3 +77,8 @@ add_test(NAME check_library_cli_windows
 add_test(NAME windows_zip_holds_the_programs_the_licence_and_the_notices
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/zip_test.sh ${CMAKE_BINARY_DIR}
     ${ZUB_ZIP_NAME})
+
+# mz4ao's text to a console and to a file.
+add_executable(console_text_test ${CMAKE_CURRENT_LIST_DIR}/console_text_test.cpp)
+target_link_libraries(console_text_test PRIVATE console_text GTest::gtest_main)
+add_test(NAME console_text_test COMMAND console_text_test)

@@ -21,7 +21,7 @@ start_window_manager() {
 
 # Dialog-unit rectangles of the controls the test touches: x y width height.
 declare -gA dlu=(
-  [slot]="87 33 61 14" [channel]="87 77 60 14" [value]="87 102 60 14"
+  [slot]="87 33 61 14" [slot_button]="140 33 8 14" [channel]="87 77 60 14" [value]="87 102 60 14"
   [result]="26 128 113 51" [timeout]="88 233 60 14"
   [write_ao]="24 184 53 22" [read_ao]="86 185 53 22"
   [config_wdt]="18 252 58 22" [get_wdt]="86 252 59 22"

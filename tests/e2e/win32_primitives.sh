@@ -67,7 +67,12 @@ close_box_by_click() {
 
 take_screenshot() { :; }
 
-lacks_wheel_rule() { echo "not yet on the Win32 backend"; }
+lacks_wheel_rule() { :; }
+
+# accessible_name FIELD: its name as a screen reader in another process reads it (MSAA).
+accessible_name() {
+  "${wine[@]}" "$probe" name "${id[$1]}" | tr -d '\r'
+}
 
 # The program keeps no files; Wine's prefix is the build's own and holds Wine's.
 no_files_left() { :; }

@@ -2,12 +2,16 @@
 // end-to-end test under Wine, whose windows show their texts to no X tool.
 //   win32_probe field ID      the text of control ID of the form
 //   win32_probe box CAPTION   the text of the open box so named, then "owned" or "ownerless"
+//   win32_probe name ID       the accessible name of control ID of the form, as a screen
+//                             reader in another process reads it
 // Exits 1 when there is no such window.
 #include <windows.h>
-
+// windows.h first
 #include <cstdio>
 #include <cwchar>
 #include <string>
+
+#include "win32_accessible_name.h"
 
 namespace {
 
@@ -63,6 +67,18 @@ int wmain(int argc, wchar_t** argv) {
         form != nullptr ? GetDlgItem(form, std::wcstol(argv[2], nullptr, 10)) : nullptr;
     if (field == nullptr) return 1;
     PrintUtf8(field);
+    return 0;
+  }
+  if (what == L"name") {
+    const HWND form = Find(L"mz4_ao_poweron_safe", true);
+    const HWND field =
+        form != nullptr ? GetDlgItem(form, std::wcstol(argv[2], nullptr, 10)) : nullptr;
+    if (field == nullptr || FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    const std::wstring name = AccessibleName(field);
+    CoUninitialize();
+    char bytes[1024] = {};
+    WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+    std::printf("%s\n", bytes);
     return 0;
   }
   if (what == L"box") {

@@ -7,6 +7,7 @@
 
 #include "dialog_template.h"
 #include "framework/dialog.h"
+#include "win32_control_behaviour.h"
 #include "win32_window.h"
 
 namespace fw::detail {
@@ -50,6 +51,7 @@ INT_PTR Win32DialogWindow::initialise(HWND window) {
   if (controls_.size() != form_.controls.size()) {
     end(-1);
   } else {
+    AttachControlBehaviour(window, form_);
     focusFirst = init_ != nullptr && (*init_)();
   }
   return focusFirst && !hasEnded() ? TRUE : FALSE;

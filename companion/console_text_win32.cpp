@@ -1,0 +1,49 @@
+#include <windows.h>
+// windows.h first
+#include <io.h>
+
+#include <algorithm>
+#include <string>
+
+#include "console_text.h"
+
+namespace companion {
+
+namespace {
+
+// The console behind the stream, if it is one.
+HANDLE ConsoleOf(std::FILE* stream) {
+  const int descriptor = _fileno(stream);
+  if (descriptor < 0) return nullptr;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) return nullptr;
+  return handle;
+}
+
+}  // namespace
+
+bool WriteText(std::FILE* stream, std::string_view utf8) {
+  const HANDLE console = ConsoleOf(stream);
+  if (console == nullptr || utf8.empty())
+    return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+  // What the stream holds goes first, so that the two ways out keep their order.
+  std::fflush(stream);
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (size <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  // A console takes at most some thousands of characters a call.
+  constexpr DWORD kChunk = 8192;
+  for (std::size_t at = 0; at < wide.size();) {
+    const DWORD count = static_cast<DWORD>(std::min<std::size_t>(kChunk, wide.size() - at));
+    DWORD written = 0;
+    if (!::WriteConsoleW(console, wide.data() + at, count, &written, nullptr) || written == 0)
+      return false;
+    at += written;
+  }
+  return true;
+}
+
+}  // namespace companion
