@@ -13,9 +13,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <functional>
@@ -329,6 +331,59 @@ TEST(FormTest, ManyOpenBoxesKeepTheFormUsableAndGoWhenItEnds) {
             }),
             2);
   EXPECT_TRUE(Boxes().isEmpty()) << Boxes().size() << " boxes outlived the form";
+}
+
+QRect ScreenRectOf(const QWidget* widget) {
+  return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
+}
+
+// Boxes come up beside the form, each offset from the last one still open, all on the screen,
+// and none over the value field, which the refusal quotes.
+TEST(FormTest, BoxesComeUpBesideTheFormInACascadeClearOfTheValueField) {
+  RunForm([] {
+    const QRect screen = FormWindow()->screen()->availableGeometry();
+    const QRect form = FormWindow()->frameGeometry();
+    const QRect valueField = ScreenRectOf(Control(IDC_AO_VALUE));
+    SetText(IDC_CHANNEL, "9");
+    Click(IDC_READ_AO);
+    Click(IDC_READ_AO);
+    QList<QMessageBox*> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2);
+    std::sort(boxes.begin(), boxes.end(), [](QMessageBox* a, QMessageBox* b) {
+      return a->frameGeometry().y() < b->frameGeometry().y();
+    });
+    for (QMessageBox* box : boxes) {
+      EXPECT_EQ(box->text(), "Read AO error");
+      EXPECT_TRUE(box->isVisible());
+      const QRect frame = box->frameGeometry();
+      EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
+      EXPECT_FALSE(frame.intersects(valueField));
+      EXPECT_FALSE(frame.intersects(form)) << "a box over the form";
+    }
+    const QPoint offset = boxes[1]->pos() - boxes[0]->pos();
+    EXPECT_GT(offset.x(), 0);
+    EXPECT_GT(offset.y(), 0);
+    EXPECT_GE(boxes[0]->frameGeometry().left(), form.right()) << "not beside the form";
+    // A third, after the second is closed, follows the first, the last one still open.
+    CloseBox(boxes[1]);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Click(IDC_READ_AO);
+    QList<QMessageBox*> now = Boxes();
+    ASSERT_EQ(now.size(), 2);
+    now.removeOne(boxes[0]);
+    EXPECT_EQ(now[0]->pos(), boxes[0]->pos() + offset);
+    for (QMessageBox* box : Boxes()) CloseBox(box);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The refusal: the form's own box, beside it too, clear of the field it quotes.
+    SetText(IDC_AO_VALUE, "3,5");
+    ClickExpectingBox(IDC_WRITE_AO, [&](QMessageBox* box) {
+      EXPECT_EQ(box->icon(), QMessageBox::Critical);
+      EXPECT_FALSE(box->frameGeometry().intersects(valueField));
+      EXPECT_TRUE(screen.contains(box->frameGeometry()));
+      CloseBox(box);
+    });
+    Key(Qt::Key_Escape);
+  });
 }
 
 TEST(FormTest, RefusedValueIsReportedInTheFrameworksBoxAndChangesNothing) {
