@@ -84,6 +84,42 @@ HWND OpenBox() {
   return search.found;
 }
 
+// Every visible message box of this process, the form aside.
+std::vector<HWND> OpenBoxes() {
+  struct Search {
+    HWND form;
+    std::vector<HWND> found;
+  } search{FormWindow(), {}};
+  EnumWindows(
+      [](HWND window, LPARAM data) CALLBACK -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (window != s->form && process == GetCurrentProcessId() && IsWindowVisible(window) &&
+            ClassOf(window) == L"#32770")
+          s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+RECT WindowRect(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  RECT both{};
+  return IntersectRect(&both, &a, &b) != 0;
+}
+
+bool Inside(const RECT& outer, const RECT& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
 // Takes in messages sent from other threads while waiting, as a loop would.
 void Wait(DWORD milliseconds) {
   const DWORD until = GetTickCount() + milliseconds;
@@ -358,6 +394,49 @@ TEST(Win32FormTest, OwnerlessErrorBoxLeavesTheFormUsable) {
     Click(IDC_READ_AO);
     EXPECT_EQ(Text(IDC_RESULT).rfind(L"Read AO: ", 0), 0u) << Text(IDC_RESULT);
     CloseBox(box);
+    Key(VK_ESCAPE);
+  }});
+}
+
+// Boxes come up beside the form, each offset from the last one still open, on the screen, and
+// none over the value field, which the refusal quotes.
+TEST(Win32FormTest, BoxesComeUpBesideTheFormInACascadeClearOfTheValueField) {
+  RunForm({[] {
+    RECT screen{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    const RECT form = WindowRect(FormWindow());
+    const RECT valueField = WindowRect(Control(IDC_AO_VALUE));
+    SetText(IDC_CHANNEL, L"9");
+    Click(IDC_READ_AO);
+    ASSERT_NE(WaitBox(), nullptr);
+    Click(IDC_READ_AO);
+    std::vector<HWND> boxes;
+    for (int i = 0; i < 200 && (boxes = OpenBoxes()).size() < 2; ++i) Wait(10);
+    ASSERT_EQ(boxes.size(), 2u);
+    Wait(200);  // each box is moved as it is first activated
+    std::sort(boxes.begin(), boxes.end(),
+              [](HWND a, HWND b) { return WindowRect(a).top < WindowRect(b).top; });
+    for (HWND box : boxes) {
+      const RECT frame = WindowRect(box);
+      EXPECT_EQ(BoxText(box), L"Read AO error");
+      EXPECT_TRUE(Inside(screen, frame)) << frame.left << "," << frame.top;
+      EXPECT_FALSE(Overlap(frame, valueField));
+      EXPECT_FALSE(Overlap(frame, form)) << "a box over the form";
+    }
+    EXPECT_GE(WindowRect(boxes[0]).left, form.right) << "not beside the form";
+    EXPECT_GT(WindowRect(boxes[1]).left, WindowRect(boxes[0]).left);
+    EXPECT_GT(WindowRect(boxes[1]).top, WindowRect(boxes[0]).top);
+    for (HWND box : boxes) CloseBox(box);
+    SetText(IDC_AO_VALUE, L"3,5");
+    Click(IDC_WRITE_AO);
+    const HWND refusal = WaitBox();
+    ASSERT_NE(refusal, nullptr);
+    Wait(200);
+    EXPECT_FALSE(Overlap(WindowRect(refusal), valueField));
+    EXPECT_TRUE(Inside(screen, WindowRect(refusal)));
+    CloseBox(refusal);
+    for (int i = 0; i < 100 && !IsWindowEnabled(FormWindow()); ++i) Wait(10);
+    SetText(IDC_AO_VALUE, L"3.5");
     Key(VK_ESCAPE);
   }});
 }

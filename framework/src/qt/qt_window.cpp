@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <limits>
+#include <optional>
 
 #include "box_placement.h"
 #include "combo_box.h"
@@ -132,13 +133,6 @@ QtDialogWindow::~QtDialogWindow() {
 void QtDialogWindow::keepBox(QMessageBox* box) {
   std::erase_if(boxes_, [](const QPointer<QMessageBox>& kept) { return kept.isNull(); });
   boxes_.emplace_back(box);
-}
-
-QMessageBox* QtDialogWindow::lastOpenBox() const {
-  for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
-    if (!it->isNull() && (*it)->isVisible()) return it->data();
-  }
-  return nullptr;
 }
 
 void QtDialogWindow::announce(const Control&, std::u16string_view text) {
@@ -313,6 +307,8 @@ namespace {
 // A box that takes its place beside the form as it is first shown, when its size is known and
 // before the window system maps it.
 class PlacedMessageBox final : public QMessageBox {
+  Q_OBJECT
+
  public:
   PlacedMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* owner,
                    QtDialogWindow* form, unsigned inSight)
@@ -321,12 +317,38 @@ class PlacedMessageBox final : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
-    if (!placed_ && form_ != nullptr) move(placement());
+    if (!placed_ && form_ != nullptr) {
+      // The client area, as the window system takes it: the frame comes around it.
+      const QMargins margins = FrameMargins();
+      const ScreenRect frame = placement(margins);
+      setGeometry(frame.x + margins.left(), frame.y + margins.top(), width(), height());
+      placedFrame_ = frame;
+    }
     placed_ = true;
   }
 
  private:
-  QPoint placement() const {
+  // Where the last box still open was put: the window system reports a new box's frame only
+  // some time after it is mapped.
+  std::optional<ScreenRect> lastOpen() const {
+    const auto& boxes = form_->boxes();
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+      const auto* box = qobject_cast<const PlacedMessageBox*>(it->data());
+      if (box != nullptr && box != this && box->isVisible() && box->placedFrame_)
+        return box->placedFrame_;
+    }
+    return std::nullopt;
+  }
+
+  // The form's own frame stands in for the box's, which the window manager adds only later.
+  QMargins FrameMargins() const {
+    const QRect frame = form_->frameGeometry();
+    const QRect client = form_->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+  }
+
+  ScreenRect placement(const QMargins& margins) const {
     BoxPlacement where;
     const QScreen* screen = form_->screen();
     where.screen = ToScreenRect(screen != nullptr ? screen->availableGeometry() : QRect());
@@ -336,21 +358,17 @@ class PlacedMessageBox final : public QMessageBox {
       const QWidget* widget = WidgetOf(*field);
       where.field = ToScreenRect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
     }
-    // The form's own frame stands in for the box's, which the window manager adds only later.
-    const QMargins margins(
-        form_->geometry().left() - frame.left(), form_->geometry().top() - frame.top(),
-        frame.right() - form_->geometry().right(), frame.bottom() - form_->geometry().bottom());
-    if (const QMessageBox* last = form_->lastOpenBox(); last != nullptr && last != this)
-      where.lastOpen = ToScreenRect(last->frameGeometry());
+    where.lastOpen = lastOpen();
     where.step = std::max(margins.top(), QFontMetrics(font()).height() + 8);
     const QSize size = this->size().grownBy(margins);
     const ScreenPoint point = PlaceBox(where, size.width(), size.height());
-    return {point.x, point.y};
+    return {point.x, point.y, size.width(), size.height()};
   }
 
   QPointer<QtDialogWindow> form_;
   unsigned inSight_;
   bool placed_ = false;
+  std::optional<ScreenRect> placedFrame_;
 };
 
 }  // namespace
@@ -373,3 +391,5 @@ void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_vi
 }
 
 }  // namespace fw::detail
+
+#include "qt_window.moc"

@@ -50,8 +50,8 @@ class QtDialogWindow final : public QDialog, public DialogWindow {
 
   // The box goes when the form does, if the operator has not closed it.
   void keepBox(QMessageBox* box);
-  // The last box still open, if any.
-  QMessageBox* lastOpenBox() const;
+  // The boxes kept, in the order they came up; those closed since are null.
+  const std::vector<QPointer<QMessageBox>>& boxes() const { return boxes_; }
 
  protected:
   void stop() override;
