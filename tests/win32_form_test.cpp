@@ -62,28 +62,6 @@ std::wstring Text(unsigned id) { return WindowText(Control(id)); }
 void SetText(unsigned id, const wchar_t* text) { SetWindowTextW(Control(id), text); }
 void Click(unsigned id) { SendMessageW(Control(id), BM_CLICK, 0, 0); }
 
-// A visible message box of this process other than the form, if any.
-HWND OpenBox() {
-  struct Search {
-    HWND form;
-    HWND found = nullptr;
-  } search{FormWindow()};
-  EnumWindows(
-      [](HWND window, LPARAM data) CALLBACK -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (window != s->form && process == GetCurrentProcessId() && IsWindowVisible(window) &&
-            ClassOf(window) == L"#32770") {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 // Every visible message box of this process, the form aside.
 std::vector<HWND> OpenBoxes() {
   struct Search {
@@ -102,6 +80,12 @@ std::vector<HWND> OpenBoxes() {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// A visible message box of this process other than the form, if any.
+HWND OpenBox() {
+  const std::vector<HWND> boxes = OpenBoxes();
+  return boxes.empty() ? nullptr : boxes.front();
 }
 
 RECT WindowRect(HWND window) {
