@@ -121,7 +121,7 @@ first=$(wait_box '^mz4_ao_poweron_safe$')
 click read_ao
 second=""
 for _ in $(seq 50); do
-  second=$(boxes '^mz4_ao_poweron_safe$' | grep -vx "$first" | head -n1)
+  second=$(boxes '^mz4_ao_poweron_safe$' | grep -vx "$first" | head -n1) || true
   [[ -n "$second" ]] && break
   sleep 0.1
 done
