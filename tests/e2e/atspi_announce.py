@@ -42,8 +42,8 @@ def main():
             heard.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
-    # The listener is registered on the bus asynchronously: give it a moment before pressing.
-    deadline = time.monotonic() + 1.0
+    # The program learns of the listener over the bus, asynchronously: a moment before pressing.
+    deadline = time.monotonic() + 2.0
     context = GLib.MainContext.default()
     while time.monotonic() < deadline:
         context.iteration(False)
