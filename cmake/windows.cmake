@@ -43,10 +43,16 @@ endfunction()
 # The zip: `cpack -G ZIP` in the build folder (scripts/build-windows does it).
 configure_file(${PROJECT_SOURCE_DIR}/resources/windows/ZUBSDK.txt ${PROJECT_BINARY_DIR}/ZUBSDK.txt
   NEWLINE_STYLE CRLF)
-install(FILES ${PROJECT_BINARY_DIR}/ZUBSDK.txt DESTINATION .)
+# The licence, and the notices of what the static link puts into the binaries.
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/resources/windows/THIRD-PARTY-NOTICES.txt
+  ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${PROJECT_BINARY_DIR}/ZUBSDK.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
+  ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES ON)  # the debug information stays in the build
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win${ZUB_WINDOWS_BITS})
+set(ZUB_ZIP_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win${ZUB_WINDOWS_BITS})
+set(CPACK_PACKAGE_FILE_NAME ${ZUB_ZIP_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)
 

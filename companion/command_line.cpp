@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "frame.h"
 #include "resource.h"
 #include "text.h"
 
@@ -18,17 +19,25 @@ enum OptionId : int {
   kChannel,
   kValue,
   kTimeout,
+  kFormat,
+  kLog,
+  kDryRun,
   kVersion,
 };
 
 constexpr int kHelp = 'h';
+constexpr int kQuiet = 'q';
 
-constexpr std::array<option, 8> kOptions = {{
+constexpr std::array<option, 12> kOptions = {{
     {"slot", required_argument, nullptr, kSlot},
     {"total-channels", required_argument, nullptr, kTotalChannels},
     {"channel", required_argument, nullptr, kChannel},
     {"value", required_argument, nullptr, kValue},
     {"timeout", required_argument, nullptr, kTimeout},
+    {"format", required_argument, nullptr, kFormat},
+    {"log", required_argument, nullptr, kLog},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -36,20 +45,38 @@ constexpr std::array<option, 8> kOptions = {{
 
 // '-': non-options come back in place, as option 1, whatever POSIXLY_CORRECT
 // says; ':': a missing argument is told apart from an unknown option.
-constexpr char kShortOptions[] = "-:h";
+constexpr char kShortOptions[] = "-:hq";
+
+const option* FindOption(int id) {
+  for (const option& o : kOptions) {
+    if (o.name != nullptr && o.val == id) return &o;
+  }
+  return nullptr;
+}
 
 std::string OptionName(int id) {
-  for (const option& o : kOptions) {
-    if (o.name != nullptr && o.val == id) return std::string("--") + o.name;
-  }
+  if (const option* o = FindOption(id)) return std::string("--") + o->name;
   return std::string("-") + static_cast<char>(id);
 }
 
 bool TakesNoArgument(int id) {
+  const option* o = FindOption(id);
+  return o != nullptr && o->has_arg == no_argument;
+}
+
+// getopt_long says only '?' for "--t", which two options begin with.
+std::string UnknownOption(std::string_view argument) {
+  if (!argument.starts_with("--")) return "unknown option '" + std::string(argument) + "'";
+  const std::string_view name = argument.substr(2, argument.find('=') - 2);
+  std::string matches;
+  int count = 0;
   for (const option& o : kOptions) {
-    if (o.name != nullptr && o.val == id) return o.has_arg == no_argument;
+    if (o.name != nullptr && std::string_view(o.name).starts_with(name)) {
+      matches += (count++ == 0 ? "" : ", ") + std::string("--") + o.name;
+    }
   }
-  return false;
+  if (count > 1) return "option '--" + std::string(name) + "' is ambiguous: " + matches;
+  return "unknown option '--" + std::string(name) + "'";
 }
 
 std::u16string_view InitialTextOf(unsigned id) {
@@ -59,38 +86,124 @@ std::u16string_view InitialTextOf(unsigned id) {
   return {};
 }
 
-const operations::OperationEntry* FindCommand(std::string_view name) {
-  for (const operations::OperationEntry& entry : operations::OperationTable()) {
-    if (entry.command == name) return &entry;
+// The fields as options, with the control each stands for.
+struct FieldOption {
+  int id;
+  unsigned control;
+};
+constexpr FieldOption kFieldOptions[] = {
+    {kSlot, IDC_SLOT},      {kTotalChannels, IDC_TOTAL_CHANNELS}, {kChannel, IDC_CHANNEL},
+    {kValue, IDC_AO_VALUE}, {kTimeout, IDC_WDT_TIMEOUT},
+};
+
+bool Reads(const operations::OperationEntry& command, int id) {
+  switch (id) {
+    case kSlot:
+      return true;
+    case kTotalChannels:
+    case kChannel:
+      return command.addressesChannel;
+    case kValue:
+      return command.readsValue;
+    case kTimeout:
+      return command.readsTimeout;
+    default:
+      return false;
   }
-  return nullptr;
+}
+
+// The option texts as given, by option id.
+struct Given {
+  std::optional<std::string> texts[kTimeout - kSlot + 1];
+  std::optional<std::string>& operator[](int id) { return texts[id - kSlot]; }
+};
+
+template <typename T>
+std::optional<UsageError> Take(std::variant<T, std::string> parsed, int id, T& into) {
+  if (auto* error = std::get_if<std::string>(&parsed))
+    return UsageError{OptionName(id) + ": " + *error};
+  into = std::move(std::get<T>(parsed));
+  return std::nullopt;
+}
+
+// Checks every given text, and fills what the command reads; a reading
+// command's address defaults to the form's initial texts.
+std::optional<UsageError> ReadFields(Given& given, Invocation& invocation) {
+  const operations::OperationEntry* command = invocation.command;
+  auto text = [&](int id) -> std::string {
+    if (given[id]) return *given[id];
+    for (const FieldOption& field : kFieldOptions) {
+      if (field.id == id) return ToUtf8(InitialTextOf(field.control));
+    }
+    return {};
+  };
+  // Syntax first, even where the command does not read the field, so that a
+  // malformed option is named as such whatever else is wrong.
+  for (const FieldOption& field : kFieldOptions) {
+    if (!given[field.id]) continue;
+    std::optional<UsageError> error;
+    NumberList list;
+    std::int32_t number = 0;
+    switch (field.id) {
+      case kSlot:
+        error = Take(ParseNumberList(*given[field.id], kSlotBounds), field.id, list);
+        break;
+      case kChannel:
+        error = Take(ParseNumberList(*given[field.id], kChannelBounds), field.id, list);
+        break;
+      case kTotalChannels:
+        error = Take(ParseNumber(*given[field.id], kTotalChannelBounds), field.id, number);
+        break;
+      case kTimeout:
+        error = Take(ParseNumber(*given[field.id], kTimeoutBounds), field.id, number);
+        break;
+      case kValue:
+        if (!operations::ParseValueText(FromUtf8(*given[field.id])))
+          return UsageError{ToUtf8(operations::InvalidValueMessage(FromUtf8(*given[field.id])))};
+        break;
+    }
+    if (error) return error;
+  }
+  if (command == nullptr) return std::nullopt;
+
+  std::string missing;
+  for (const FieldOption& field : kFieldOptions) {
+    if (given[field.id] && !Reads(*command, field.id))
+      return UsageError{std::string(command->command) + " does not read " + OptionName(field.id)};
+    if (!given[field.id] && Reads(*command, field.id) && command->changesModule)
+      missing += (missing.empty() ? "" : ", ") + OptionName(field.id);
+  }
+  if (!missing.empty()) {
+    return UsageError{std::string(command->command) +
+                      " changes the module, so every field it reads must be given: "
+                      "missing " +
+                      missing};
+  }
+  std::optional<UsageError> error =
+      Take(ParseNumberList(text(kSlot), kSlotBounds), kSlot, invocation.slots);
+  if (!error && command->addressesChannel) {
+    error = Take(ParseNumberList(text(kChannel), kChannelBounds), kChannel, invocation.channels);
+    if (!error)
+      error = Take(ParseNumber(text(kTotalChannels), kTotalChannelBounds), kTotalChannels,
+                   invocation.totalChannels);
+  }
+  if (!error && command->readsTimeout)
+    error = Take(ParseNumber(text(kTimeout), kTimeoutBounds), kTimeout, invocation.timeout);
+  if (command->readsValue) invocation.value = FromUtf8(text(kValue));
+  return error;
 }
 
 }  // namespace
 
 std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
   Invocation invocation;
-  for (const InitialText& initial : kInitialTexts) {
-    invocation.texts[initial.id] = std::u16string(initial.text);
-  }
-  invocation.texts[IDC_WDT_TIMEOUT] = u"";
-  invocation.slots.text = InitialTextOf(IDC_SLOT);
-  invocation.channels.text = InitialTextOf(IDC_CHANNEL);
+  Given given;
   std::string commandName;
-
-  auto address = [](AddressField& field, int id) -> std::optional<UsageError> {
-    std::optional<AddressField> parsed = ParseAddressField(FromUtf8(optarg));
-    if (!parsed) {
-      return UsageError{"malformed list or range for " + OptionName(id) + ": '" + optarg + "'"};
-    }
-    field = std::move(*parsed);
-    return std::nullopt;
-  };
+  std::optional<std::string> format;
 
   optind = 0;  // start afresh, even after an earlier parse
   opterr = 0;
   for (int id; (id = getopt_long(argc, argv, kShortOptions, kOptions.data(), nullptr)) != -1;) {
-    std::optional<UsageError> error;
     switch (id) {
       case 1:
         if (!commandName.empty())
@@ -98,19 +211,23 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
         commandName = optarg;
         break;
       case kSlot:
-        error = address(invocation.slots, id);
-        break;
-      case kChannel:
-        error = address(invocation.channels, id);
-        break;
       case kTotalChannels:
-        invocation.texts[IDC_TOTAL_CHANNELS] = FromUtf8(optarg);
-        break;
+      case kChannel:
       case kValue:
-        invocation.texts[IDC_AO_VALUE] = FromUtf8(optarg);
-        break;
       case kTimeout:
-        invocation.texts[IDC_WDT_TIMEOUT] = FromUtf8(optarg);
+        given[id] = optarg;
+        break;
+      case kFormat:
+        format = optarg;
+        break;
+      case kLog:
+        invocation.logPath = optarg;
+        break;
+      case kDryRun:
+        invocation.dryRun = true;
+        break;
+      case kQuiet:
+        invocation.quiet = true;
         break;
       case kHelp:
         invocation.help = true;
@@ -129,9 +246,8 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
           return UsageError{"option '" + OptionName(optopt) + "' takes no argument"};
         }
         if (optopt != 0) return UsageError{"unknown option '" + OptionName(optopt) + "'"};
-        return UsageError{std::string("unknown option '") + argv[optind - 1] + "'"};
+        return UsageError{UnknownOption(argv[optind - 1])};
     }
-    if (error) return *error;
   }
   // Whatever follows "--".
   if (optind < argc) {
@@ -141,57 +257,88 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
     if (optind < argc) return UsageError{std::string("unexpected argument '") + argv[optind] + "'"};
   }
 
-  if (commandName.empty()) {
-    if (invocation.help || invocation.version) return invocation;
+  if (format) {
+    if (*format == "text") {
+      invocation.format = Format::kText;
+    } else if (*format == "csv") {
+      invocation.format = Format::kCsv;
+    } else if (*format == "json") {
+      invocation.format = Format::kJson;
+    } else {
+      return UsageError{"--format: " + Quoted(*format) + " is none of text, csv, json"};
+    }
+    if (invocation.quiet && invocation.format != Format::kText)
+      return UsageError{"-q prints the value alone and takes no --format " + *format};
+  }
+  if (invocation.logPath && invocation.logPath->empty())
+    return UsageError{"--log: an empty text names no file"};
+
+  if (!commandName.empty()) {
+    for (const operations::OperationEntry& entry : operations::OperationTable()) {
+      if (entry.command == commandName) invocation.command = &entry;
+    }
+    if (invocation.command == nullptr)
+      return UsageError{"unknown command " + Quoted(commandName)};
+  }
+  if (invocation.help || invocation.version) {
+    invocation.command = nullptr;
+  } else if (commandName.empty()) {
     return UsageError{"no command given"};
   }
-  invocation.command = FindCommand(commandName);
-  if (invocation.command == nullptr) return UsageError{"unknown command '" + commandName + "'"};
+  if (std::optional<UsageError> error = ReadFields(given, invocation)) return *error;
   return invocation;
 }
 
 std::string UsageText() {
   return std::string("Usage: ") + std::string(kProgramName) +
          " COMMAND [--slot LIST] [--total-channels N] [--channel LIST] [--value VALUE]"
-         " [--timeout N]\n";
+         " [--timeout N]\n"
+         "             [--format text|csv|json | -q] [--dry-run] [--log FILE]\n"
+         "       " + std::string(kProgramName) + " check-library [PATH]\n";
 }
 
 std::string HelpText() {
   std::string help = UsageText();
   help +=
       "Runs one operation of the mz4_ao_poweron_safe form on an analog output module, with the\n"
-      "same library calls, texts and value rules as the form's button.\n\nCommands:\n";
-  for (const operations::OperationEntry& command : operations::OperationTable()) {
-    std::string name(command.command);
-    name.resize(16, ' ');
-    help += "  " + name + std::string(command.summary) + "\n";
-  }
-  auto initial = [](unsigned id) {
-    const std::string text = ToUtf8(InitialTextOf(id));
-    return text.empty() ? std::string("empty") : text;
+      "same library calls and texts as the form's button.\n\nCommands:\n";
+  auto line = [&help](std::string_view name, std::string_view summary) {
+    std::string padded(name);
+    padded.resize(16, ' ');
+    help += "  " + padded + std::string(summary) + "\n";
   };
+  for (const operations::OperationEntry& command : operations::OperationTable())
+    line(command.command, command.summary);
+  // Dispatched by main before the module options are read: it takes a file, not a module.
+  line("check-library", "[PATH] which package a library file fits, read without loading it");
+  auto initial = [](unsigned id) { return ToUtf8(InitialTextOf(id)); };
   help +=
-      "\nOptions take the text as it would be typed into the form's field:\n"
-      "  --slot LIST            the slot, or a list of slots such as 1,3,5 or 0-3 (default " +
+      "\nModule fields (whole decimal numbers; LIST is a list such as 1,3,5 with ranges 0-3 or "
+      "0:3):\n"
+      "  --slot LIST            the slot, 1 to 7 (default " +
       initial(IDC_SLOT) +
       ")\n"
-      "  --total-channels N     the module's total channels (default " +
+      "  --total-channels N     the module's total channels, 1 to 64 (default " +
       initial(IDC_TOTAL_CHANNELS) +
       ")\n"
-      "  --channel LIST         the channel, or a list of channels (default " +
+      "  --channel LIST         the channel, 0 to 63 (default " +
       initial(IDC_CHANNEL) +
       ")\n"
-      "  --value VALUE          the value to write (default " +
-      initial(IDC_AO_VALUE) +
-      ")\n"
-      "  --timeout N            the watchdog timeout in tenths of a second (default " +
-      initial(IDC_WDT_TIMEOUT) +
-      ", read as 0)\n"
+      "  --value VALUE          the value to write, a decimal number such as 3.5 or -10\n"
+      "  --timeout N            the watchdog timeout in tenths of a second\n"
+      "A command that changes the module needs every field it reads; the defaults serve the\n"
+      "reading commands only. An option the command does not read is an error.\n"
+      "\nOutput:\n"
+      "  --format text|csv|json one line per run: addressed text (default), CSV with a header\n"
+      "                         row, or one JSON object per line\n"
+      "  -q, --quiet            the value alone, one per line\n"
+      "  --dry-run              print the library calls each run would make, and make none\n"
+      "  --log FILE             append one CSV line per run to FILE, the commissioning record\n"
       "  -h, --help             show this help and exit\n"
       "  --version              show the version and exit\n"
-      "\nWith a list the command runs once per slot and channel, in order, and names both on each\n"
-      "line it prints. Results go to standard output, errors to standard error.\n"
-      "Exit status: 0 when every run succeeded, 1 when any failed, 2 for a usage error.\n";
+      "\nResults go to standard output, errors to standard error.\n"
+      "Exit status: 0 when every run succeeded, 1 when any failed, 2 for a usage error,\n"
+      "130 when interrupted.\n";
   return help;
 }
 

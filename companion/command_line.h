@@ -1,27 +1,41 @@
-// The companion's command line: one command per button of the form, and the
-// form's fields as options.
+// The companion's command line: one command per button of the form, the
+// form's fields as strict options, and how the runs are reported.
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "address_field.h"
+#include "io_library.h"
+#include "numbers.h"
 #include "operation_table.h"
 
 namespace companion {
 
 inline constexpr std::string_view kProgramName = "mz4ao";
 
+enum class Format { kText, kCsv, kJson };
+
 struct Invocation {
-  const operations::OperationEntry* command = nullptr;  // null with --help or --version alone
+  // Null with --help or --version alone.
+  const operations::OperationEntry* command = nullptr;
   bool help = false;
   bool version = false;
-  AddressField slots;
-  AddressField channels;
-  // The other fields' texts by control id, the form's initial texts unless given.
-  std::map<unsigned, std::u16string> texts;
+  bool dryRun = false;
+  bool quiet = false;  // the value alone
+  Format format = Format::kText;
+  std::optional<std::string> logPath;  // the commissioning record, UTF-8
+  // The fields the command reads; the others stay empty. A reading command
+  // takes the form's initial text for an address field not given.
+  NumberList slots;
+  NumberList channels;
+  std::int32_t totalChannels = 0;
+  std::u16string value;  // a text the value rule takes
+  std::int32_t timeout = 0;
 };
 
 struct UsageError {

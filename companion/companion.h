@@ -11,8 +11,10 @@ namespace companion {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitRunFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;  // as a shell reports a program ended by Ctrl-C
 
-// Makes no library call at all when the command line is malformed.
+// Makes no library call at all when the command line is malformed, or when
+// the record it is asked to keep cannot be opened.
 int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::FILE* err);
 
 }  // namespace companion

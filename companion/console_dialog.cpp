@@ -1,21 +1,19 @@
 #include "console_dialog.h"
 
-#include <utf8.h>
-
-#include <charconv>
-#include <iterator>
-#include <utility>
-
-#include "command_line.h"
+#include "framework/decimal_text.h"
 #include "framework/styles.h"
+#include "resource.h"
 
 namespace companion {
 
 namespace {
 
+// The result box's lines name their operation; the timeout field's text is
+// labelled as its button's, so that every result line reads alike.
+constexpr std::u16string_view kTimeoutLabel = u"Get WDT Config: ";
+
 // A box's line breaks would split one report over several lines of a log.
-std::u16string OneLine(std::u16string_view text) {
-  std::u16string line;
+void AppendOneLine(std::u16string& line, std::u16string_view text) {
   bool inBreak = false;
   for (char16_t c : text) {
     const bool isBreak = c == u'\n' || c == u'\r';
@@ -23,29 +21,21 @@ std::u16string OneLine(std::u16string_view text) {
     if (!isBreak) line += c;
     inBreak = isBreak;
   }
-  return line;
-}
-
-void AppendNumber(std::string& line, std::int32_t number) {
-  char digits[16];
-  line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
 }  // namespace
 
-ConsoleDialog::ConsoleDialog(std::map<unsigned, std::u16string> texts, std::FILE* out,
-                             std::FILE* err)
-    : texts_(std::move(texts)), out_(out), err_(err) {}
-
-void ConsoleDialog::NameAddress(std::int32_t slot, std::optional<std::int32_t> channel) {
-  slot_ = slot;
-  channel_ = channel;
+void ConsoleDialog::SetFieldNumber(unsigned id, std::int32_t number) {
+  texts_[id] = fw::DecimalText(number);
 }
 
-bool ConsoleDialog::TakeFailure() { return std::exchange(failed_, false); }
+void ConsoleDialog::StartRun() {
+  result_.clear();
+  error_.clear();
+}
 
 std::u16string ConsoleDialog::ItemText(unsigned id, std::size_t room) const {
-  return WholeItemText(id).substr(0, room > 0 ? room - 1 : 0);
+  return std::u16string(fw::FitRoom(WholeItemText(id), room));
 }
 
 std::u16string ConsoleDialog::WholeItemText(unsigned id) const {
@@ -53,8 +43,11 @@ std::u16string ConsoleDialog::WholeItemText(unsigned id) const {
   return it != texts_.end() ? it->second : std::u16string();
 }
 
-void ConsoleDialog::SetItemText(unsigned, std::u16string_view text) {
-  WriteLine(out_, false, text);
+// Keeps no field text, so each run of a list starts from the texts given.
+void ConsoleDialog::SetItemText(unsigned id, std::u16string_view text) {
+  if (!result_.empty()) result_ += u"; ";
+  if (id == IDC_WDT_TIMEOUT) result_ += kTimeoutLabel;
+  result_ += text;
 }
 
 int ConsoleDialog::ShowMessageBox(const fw::CWnd*, std::u16string_view text, std::u16string_view,
@@ -64,21 +57,8 @@ int ConsoleDialog::ShowMessageBox(const fw::CWnd*, std::u16string_view text, std
 }
 
 void ConsoleDialog::ReportError(std::u16string_view message) {
-  failed_ = true;
-  WriteLine(err_, true, OneLine(message));
-}
-
-void ConsoleDialog::WriteLine(std::FILE* stream, bool withProgramName, std::u16string_view text) {
-  line_.clear();
-  if (withProgramName) line_.append(kProgramName).append(": ");
-  if (slot_) {
-    AppendNumber(line_.append("slot "), *slot_);
-    if (channel_) AppendNumber(line_.append(" channel "), *channel_);
-    line_.append(": ");
-  }
-  utf8::utf16to8(text.begin(), text.end(), std::back_inserter(line_));
-  line_ += '\n';
-  std::fwrite(line_.data(), 1, line_.size(), stream);
+  if (!error_.empty()) error_ += u"; ";
+  AppendOneLine(error_, message);
 }
 
 }  // namespace companion

@@ -1,12 +1,10 @@
-// The three dialog services over the terminal: the fields' texts come from the
-// command line, what the form would put in a field goes to standard output,
-// and what it would show in a box goes to standard error.
+// The three dialog services over the command line: the fields' texts come
+// from the options, and what the form would put into a field or show in a
+// box is kept for the run's report.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "framework/dialog_services.h"
@@ -15,21 +13,21 @@ namespace companion {
 
 class ConsoleDialog final : public fw::DialogServices {
  public:
-  ConsoleDialog(std::map<unsigned, std::u16string> texts, std::FILE* out, std::FILE* err);
+  explicit ConsoleDialog(std::map<unsigned, std::u16string> texts) : texts_(std::move(texts)) {}
 
-  // Between runs of a list: the next run's field text.
-  void SetFieldText(unsigned id, std::u16string_view text) { texts_[id].assign(text); }
-  // From now on every line printed starts with this address; a slot alone for
-  // the commands that address only a module.
-  void NameAddress(std::int32_t slot, std::optional<std::int32_t> channel);
-  // Whether anything went to standard error since the last call.
-  bool TakeFailure();
+  // Between runs of a list: the next run's field.
+  void SetFieldNumber(unsigned id, std::int32_t number);
+
+  // What the run put into a field, labelled ("Read AO: 3.5000"), and the text
+  // of its boxes on one line; empty if none. Cleared by StartRun.
+  const std::u16string& Result() const { return result_; }
+  const std::u16string& Error() const { return error_; }
+  void StartRun();
 
   std::u16string ItemText(unsigned id, std::size_t room) const override;
   std::u16string WholeItemText(unsigned id) const override;
-  // Prints the text and keeps none, so each run of a list starts from the texts given.
   void SetItemText(unsigned id, std::u16string_view text) override;
-  // Prints the box's text and answers OK at once, as an ownerless box leaves
+  // Keeps the box's text and answers OK at once, as an ownerless box leaves
   // the caller free to go on.
   int ShowMessageBox(const fw::CWnd* owner, std::u16string_view text, std::u16string_view caption,
                      unsigned type) override;
@@ -39,15 +37,9 @@ class ConsoleDialog final : public fw::DialogServices {
   void ReportError(std::u16string_view message);
 
  private:
-  void WriteLine(std::FILE* stream, bool withProgramName, std::u16string_view text);
-
   std::map<unsigned, std::u16string> texts_;
-  std::FILE* out_;
-  std::FILE* err_;
-  std::optional<std::int32_t> slot_;
-  std::optional<std::int32_t> channel_;
-  bool failed_ = false;
-  std::string line_;  // kept, so a long list prints without allocating
+  std::u16string result_;
+  std::u16string error_;
 };
 
 }  // namespace companion

@@ -1,7 +1,9 @@
 // mz4ao: the form's eleven operations from a shell.
+#include <span>
 #include <string>
 #include <vector>
 
+#include "check_library.h"
 #include "companion.h"
 #include "linked_io_library.h"
 #include "standard_streams.h"
@@ -9,6 +11,8 @@
 int main(int argc, char* argv[]) {
   companion::WriteStandardStreamsAsBytes();
   std::vector<std::string> arguments = companion::ArgumentsInUtf8(argc, argv);
+  if (arguments.size() >= 2 && arguments[1] == "check-library")  // reads a file, calls nothing
+    return companion::CheckLibrary(std::span(arguments).subspan(2), stdout, stderr);
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);

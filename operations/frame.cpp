@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/decimal_text.h"
 #include "framework/exception.h"
 #include "framework/styles.h"
 #include "resource.h"
@@ -40,8 +41,6 @@ bool IsBlank(char16_t c) {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-std::u16string Widen(std::string_view text) { return {text.begin(), text.end()}; }
-
 // Control characters and line separators as escapes, so that the quote stays
 // on one line and shows what was pasted.
 std::u16string Visible(std::u16string_view text) {
@@ -65,16 +64,6 @@ std::u16string Visible(std::u16string_view text) {
     }
   }
   return shown;
-}
-
-std::u16string InvalidValueMessage(std::u16string_view text) {
-  std::u16string_view quoted = text.substr(0, kQuotedValueLength);
-  // Never cut a character in half.
-  if (text.size() > kQuotedValueLength && quoted.back() >= 0xD800 && quoted.back() <= 0xDBFF)
-    quoted.remove_suffix(1);
-  std::u16string shown = Visible(quoted);
-  if (text.size() > kQuotedValueLength) shown += u'\u2026';
-  return u"\"" + shown + u"\" is not a valid AO value. Type a decimal number such as 3.5 or -10.";
 }
 
 }  // namespace
@@ -126,6 +115,21 @@ std::optional<float> ParseValueText(std::u16string_view text) {
   return negative ? -value : value;
 }
 
+std::u16string QuotedOnOneLine(std::u16string_view text) {
+  std::u16string_view quoted = text.substr(0, kQuotedValueLength);
+  // Never cut a character in half.
+  if (text.size() > kQuotedValueLength && quoted.back() >= 0xD800 && quoted.back() <= 0xDBFF)
+    quoted.remove_suffix(1);
+  std::u16string shown = Visible(quoted);
+  if (text.size() > kQuotedValueLength) shown += u'\u2026';
+  return u"\"" + shown + u"\"";
+}
+
+std::u16string InvalidValueMessage(std::u16string_view text) {
+  return QuotedOnOneLine(text) +
+         u" is not a valid AO value. Type a decimal number such as 3.5 or -10.";
+}
+
 float ReadValueField(const fw::DialogServices& dialog, unsigned id) {
   const std::u16string text = dialog.WholeItemText(id);
   if (const std::optional<float> value = ParseValueText(text)) return *value;
@@ -145,11 +149,8 @@ void ShowError(fw::DialogServices& dialog, std::u16string_view text) {
 }
 
 std::u16string FormatResult(std::u16string_view format, float value) {
-  // Room for the largest double in fixed notation.
-  char digits[400];
-  const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value),
-                                    std::chars_format::fixed, 4);
-  const std::u16string number = Widen(std::string_view(digits, result.ptr));
+  const std::u16string number =
+      fw::DecimalText(static_cast<double>(value), std::chars_format::fixed, 4);
   std::u16string line(format);
   if (const std::size_t at = line.find(u"%.4f"); at != std::u16string::npos) {
     line.replace(at, 4, number);

@@ -49,6 +49,10 @@ std::optional<float> ParseValueText(std::u16string_view text);
 // Throws fw::CInvalidArgException, whose message quotes the text on one line
 // (control characters escaped) and which names the field, when the text is no value.
 float ReadValueField(const fw::DialogServices& dialog, unsigned id);
+// That exception's message for a refused text.
+std::u16string InvalidValueMessage(std::u16string_view text);
+// The text in double quotes, its first 40 characters, control characters escaped.
+std::u16string QuotedOnOneLine(std::u16string_view text);
 
 // Slot, total channels, channel: read in this order.
 ChannelTarget ReadChannelTarget(const fw::DialogServices& dialog);

@@ -2,6 +2,7 @@
 // commands and the tests all read it, so a new button changes this list alone.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -15,9 +16,16 @@ struct OperationEntry {
   void (ModuleOperations::*run)();
   bool addressesChannel;     // the watchdog operations address a module by its slot alone
   std::string_view summary;  // one line, for help texts
+  // The fields read beyond the address (slot, and total channels and channel
+  // where addressesChannel): the value field, the timeout field.
+  bool readsValue = false;
+  bool readsTimeout = false;
+  bool changesModule = false;  // writes, clears or (re)configures something on the module
 };
 
-// In the order of the form's command table.
+inline constexpr std::size_t kOperationCount = 11;
+
+// In the order of the form's command table; kOperationCount rows.
 std::span<const OperationEntry> OperationTable();
 
 }  // namespace operations

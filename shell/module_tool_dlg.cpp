@@ -1,29 +1,38 @@
 #include "module_tool_dlg.h"
 
+#include "linked_io_library.h"
+#include "operation_table.h"
 #include "resource.h"
 
-CModuleToolDlg::CModuleToolDlg(fw::CWnd* parent)
-    : fw::CDialog(IDD_MAIN, parent), icon_(fw::AfxGetApp()->LoadIcon(IDR_MAINFRAME)) {}
+CModuleToolDlg::CModuleToolDlg(iolib::IoLibrary& library, fw::CWnd* parent)
+    : fw::CDialog(IDD_MAIN, parent),
+      icon_(fw::AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
+      operations_(*this, library) {}
 
 CModuleToolDlg::~CModuleToolDlg() = default;
 
-const CModuleToolDlg::MessageMap* CModuleToolDlg::GetMessageMap() const {
-  using Dlg = CModuleToolDlg;
-  static const MessageMapEntry entries[] = {
-      fw::OnClicked(IDC_READ_POWERON, &Dlg::ReadPowerOnValue),
-      fw::OnClicked(IDC_WRITE_POWERON, &Dlg::WritePowerOnValue),
-      fw::OnClicked(IDC_READ_SAFE, &Dlg::ReadSafeValue),
-      fw::OnClicked(IDC_WRITE_SAFE, &Dlg::WriteSafeValue),
-      fw::OnClicked(IDC_WRITE_AO, &Dlg::WriteOutput),
-      fw::OnClicked(IDC_READ_AO, &Dlg::ReadOutput),
-      fw::OnClicked(IDC_CLEAR, &Dlg::ClearOutput),
-      fw::OnClicked(IDC_CONFIG_WDT, &Dlg::ConfigureWatchdog),
-      fw::OnClicked(IDC_GET_WDT_CONFIG, &Dlg::GetWatchdogConfig),
-      fw::OnClicked(IDC_RESET_WDT, &Dlg::ResetWatchdog),
-      fw::OnClicked(IDC_REFRESH_WDT, &Dlg::RefreshWatchdog),
-  };
-  static const MessageMap map = {CDialog::GetMessageMap(), entries};
+iolib::IoLibrary& CModuleToolDlg::LinkedLibrary() {
+  static iolib::LinkedIoLibrary library;
+  return library;
+}
+
+template <std::size_t Row>
+void CModuleToolDlg::RunOperation() {
+  (operations_.*operations::OperationTable()[Row].run)();
+}
+
+template <std::size_t... Rows>
+const CModuleToolDlg::MessageMap* CModuleToolDlg::CommandTable(const MessageMap* base,
+                                                               std::index_sequence<Rows...>) {
+  static const MessageMapEntry entries[] = {fw::OnClicked(
+      operations::OperationTable()[Rows].controlId, &CModuleToolDlg::RunOperation<Rows>)...};
+  static const MessageMap map = {base, entries};
   return &map;
+}
+
+const CModuleToolDlg::MessageMap* CModuleToolDlg::GetMessageMap() const {
+  return CommandTable(CDialog::GetMessageMap(),
+                      std::make_index_sequence<operations::kOperationCount>());
 }
 
 void CModuleToolDlg::DoDataExchange(fw::CDataExchange* dx) {

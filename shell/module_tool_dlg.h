@@ -1,39 +1,38 @@
-// The main form: its fields, its command table and the eleven operations.
+// The main form: its fields, and a command table that is the operation table.
 #pragma once
 
+#include <cstddef>
+#include <utility>
+
 #include "framework/dialog.h"
-#include "linked_io_library.h"
+#include "io_library.h"
 #include "module_operations.h"
 
 class CModuleToolDlg : public fw::CDialog {
  public:
-  explicit CModuleToolDlg(fw::CWnd* parent = nullptr);
+  // The operations call library; the program's is the linked libzubsdk.
+  explicit CModuleToolDlg(iolib::IoLibrary& library = LinkedLibrary(), fw::CWnd* parent = nullptr);
   ~CModuleToolDlg() override;
 
   const MessageMap* GetMessageMap() const override;
 
-  void WriteOutput() { operations_.WriteOutput(); }
-  void ClearOutput() { operations_.ClearOutput(); }
-  void ReadOutput() { operations_.ReadOutput(); }
-  void ConfigureWatchdog() { operations_.ConfigureWatchdog(); }
-  void GetWatchdogConfig() { operations_.GetWatchdogConfig(); }
-  void ResetWatchdog() { operations_.ResetWatchdog(); }
-  void RefreshWatchdog() { operations_.RefreshWatchdog(); }
-  void ReadPowerOnValue() { operations_.ReadPowerOnValue(); }
-  void WritePowerOnValue() { operations_.WritePowerOnValue(); }
-  void ReadSafeValue() { operations_.ReadSafeValue(); }
-  void WriteSafeValue() { operations_.WriteSafeValue(); }
+  static iolib::IoLibrary& LinkedLibrary();
 
  protected:
   void DoDataExchange(fw::CDataExchange* dx) override;
   bool OnInitDialog() override;
 
  private:
+  // The handler of row Row of operations::OperationTable().
+  template <std::size_t Row>
+  void RunOperation();
+  template <std::size_t... Rows>
+  static const MessageMap* CommandTable(const MessageMap* base, std::index_sequence<Rows...>);
+
   fw::HICON icon_;
   fw::CComboBox slotBox_;
   fw::CEdit totalChannelsBox_;
   fw::CEdit channelBox_;
   fw::CEdit valueBox_;
-  iolib::LinkedIoLibrary library_;
-  operations::ModuleOperations operations_{*this, library_};
+  operations::ModuleOperations operations_;
 };

@@ -1,7 +1,9 @@
 #include "backplane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -28,7 +30,31 @@ bool IsSameModule(const ModuleState& module, const ModuleSpec& spec) {
          module.channels.size() == static_cast<std::size_t>(spec.channels);
 }
 
+bool IsSameModule(const ModuleState& a, const ModuleState& b) {
+  return a.model == b.model && a.powerOnReadable == b.powerOnReadable &&
+         a.channels.size() == b.channels.size();
+}
+
+void Remember(std::vector<RememberedModule>& remembered, std::int32_t slot, ModuleState module) {
+  std::erase_if(remembered, [&](const RememberedModule& r) {
+    return r.slot == slot && IsSameModule(r.module, module);
+  });
+  remembered.push_back({slot, std::move(module)});
+  if (remembered.size() > kMaxRemembered) remembered.erase(remembered.begin());
+}
+
 }  // namespace
+
+std::chrono::nanoseconds Elapsed(TimePoint from, TimePoint to) {
+  const std::int64_t a = std::chrono::nanoseconds(from.time_since_epoch()).count();
+  const std::int64_t b = std::chrono::nanoseconds(to.time_since_epoch()).count();
+  std::int64_t difference = 0;
+  if (__builtin_sub_overflow(b, a, &difference)) {
+    difference =
+        b > a ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  }
+  return std::chrono::nanoseconds(difference);
+}
 
 Backplane::Backplane(Clock clock, std::span<const ModuleSpec> rack) : clock_(std::move(clock)) {
   if (!clock_) throw std::invalid_argument("no clock");
@@ -38,10 +64,29 @@ Backplane::Backplane(Clock clock, std::span<const ModuleSpec> rack) : clock_(std
 void Backplane::PowerUp(std::span<const ModuleSpec> layout) {
   if (!IsValidRack(layout)) throw std::invalid_argument("invalid rack");
   RackState next;
+  next.remembered = std::move(rack_.remembered);
+  std::array<bool, kLastSlot + 1> kept{};
   for (const ModuleSpec& spec : layout) {
-    const std::optional<ModuleState>& now = rack_.slots[static_cast<std::size_t>(spec.slot)];
-    next.slots[static_cast<std::size_t>(spec.slot)] =
-        now && IsSameModule(*now, spec) ? *now : FactoryModule(spec);
+    const auto slot = static_cast<std::size_t>(spec.slot);
+    std::optional<ModuleState>& now = rack_.slots[slot];
+    const auto back = std::find_if(next.remembered.begin(), next.remembered.end(),
+                                   [&](const RememberedModule& r) {
+                                     return r.slot == spec.slot && IsSameModule(r.module, spec);
+                                   });
+    if (now && IsSameModule(*now, spec)) {
+      next.slots[slot] = std::move(now);
+      kept[slot] = true;
+    } else if (back != next.remembered.end()) {
+      next.slots[slot] = std::move(back->module);
+      next.remembered.erase(back);
+    } else {
+      next.slots[slot] = FactoryModule(spec);
+    }
+  }
+  for (std::size_t slot = 0; slot < rack_.slots.size(); ++slot) {
+    if (rack_.slots[slot] && !kept[slot]) {
+      Remember(next.remembered, static_cast<std::int32_t>(slot), std::move(*rack_.slots[slot]));
+    }
   }
   const TimePoint start = clock_();
   for (std::optional<ModuleState>& module : next.slots) {
@@ -127,7 +172,7 @@ void Backplane::ApplyDueTrips() {
 
 void Backplane::ApplyDueTrip(ModuleState& module) {
   if (module.watchdogTimeout == 0 || module.tripped) return;
-  if (clock_() - module.countdownStart < module.watchdogTimeout * kWatchdogTick) return;
+  if (Elapsed(module.countdownStart, clock_()) < module.watchdogTimeout * kWatchdogTick) return;
   module.tripped = true;
   for (ChannelState& c : module.channels) c.output = c.safe;
 }

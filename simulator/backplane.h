@@ -102,11 +102,23 @@ struct ModuleState {
   bool operator==(const ModuleState&) const = default;
 };
 
+// A module the layout no longer lists, kept with its memory for when it comes back to its slot.
+struct RememberedModule {
+  std::int32_t slot;
+  ModuleState module;
+  bool operator==(const RememberedModule&) const = default;
+};
+inline constexpr std::size_t kMaxRemembered = 32;  // the oldest goes first
+
 // What a rack's modules hold: the memory a power cycle keeps and the state it does not.
 struct RackState {
   std::array<std::optional<ModuleState>, kLastSlot + 1> slots;  // indexed by slot number
+  std::vector<RememberedModule> remembered;                     // out of the rack, the latest last
   bool operator==(const RackState&) const = default;
 };
+
+// Saturated, so that any two points of a hand-edited state give a duration.
+std::chrono::nanoseconds Elapsed(TimePoint from, TimePoint to);
 
 class Backplane {
  public:
@@ -118,13 +130,18 @@ class Backplane {
   void Restore(RackState rack) { rack_ = std::move(rack); }
   // Outputs take their power-on values, trips clear and countdowns restart. A module that the
   // layout puts in the same slot with the same model, channel count and power-on read keeps its
-  // memory; any other gets the layout's initial values, and slots the layout leaves out empty.
+  // memory, or gets it back when it was remembered; any other gets the layout's initial values,
+  // and slots the layout leaves out empty. A module that leaves the rack is remembered.
   // Throws std::invalid_argument for a layout that fails IsValidRack.
   void PowerUp(std::span<const ModuleSpec> layout);
-  // Every module as it left the factory (the layout's initial values), then powered up.
+  // Every module as it left the factory (the layout's initial values), then powered up; the
+  // remembered ones are forgotten.
   void FactoryReset(std::span<const ModuleSpec> layout);
   // Trips every module whose countdown has run out, as the next call to it would.
   void ApplyDueTrips();
+
+  // The handle of the port while it is open, else null.
+  Handle OpenPort() const { return openPort_; }
 
   Handle uart_Open(const char* connection);
   std::int32_t uart_Close(Handle port);

@@ -1,29 +1,17 @@
 #include "layout_file.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
 
-#include "rack_file.h"
+#include "toml_faults.h"
 
 namespace zubsim {
 
 namespace {
 
-class Faults {
- public:
-  explicit Faults(const std::filesystem::path& file) : file_(file.string()) {}
-
-  [[noreturn]] void At(const toml::node& node, const std::string& fault) const {
-    throw RackError(file_ + ":" + std::to_string(node.source().begin.line) + ": " + fault);
-  }
-
- private:
-  std::string file_;
-};
+using Faults = TomlFaults;
 
 bool IsModelName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxModelLength &&
@@ -65,14 +53,12 @@ void Layout::Add(ModuleSpec spec) {
 }
 
 Layout ParseLayout(std::string_view text, const std::filesystem::path& file) {
-  const Faults faults(file);
-  toml::table root;
-  try {
-    root = toml::parse(text, file.string());
-  } catch (const toml::parse_error& e) {
-    throw RackError(file.string() + ":" + std::to_string(e.source().begin.line) + ": " +
-                    std::string(e.description()));
+  const Faults faults(file, "");
+  // An empty rack takes at least a comment: an empty file is more likely one cut short.
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    faults.AtLine(1, "the file is empty; list the modules, or remove it for the built-in rack");
   }
+  const toml::table root = faults.Parse(text);
   for (const auto& [key, node] : root) {
     if (key != "module") faults.At(node, "unknown key '" + std::string(key.str()) + "'");
   }

@@ -1,24 +1,25 @@
 // What the shared rack needs from the operating system: where it lives, the machine's boot, a
 // clock that every process shares, locks on files, and replacing a file in one step. One source
-// file per platform implements it; CMake picks the one.
+// file per platform implements it; CMake picks the one. Everything here throws RackError.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "backplane.h"
+#include "rack_error.h"
 
 namespace zubsim {
 
-// Anything that keeps the rack from being used: its message says what and where.
-class RackError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// How long a call waits for the rack, as a busy bus would answer before giving up.
+inline constexpr std::chrono::milliseconds kLockBound{2000};
+// Far above any real rack's state or layout (7 modules of 64 channels take some 40 KB).
+inline constexpr std::uintmax_t kMaxFileSize = 1024 * 1024;
 
 struct RackLocation {
   std::filesystem::path file;
@@ -26,8 +27,14 @@ struct RackLocation {
 };
 
 // ZUBSIM_RACK when set and not empty, else rack.toml in the program's folder of the user's
-// state. Throws RackError when neither can be found.
+// state (an absolute XDG_STATE_HOME, else an absolute HOME's .local/state).
 RackLocation FindRack();
+
+// Makes the folder, and those above it that are missing, private to the user.
+void MakePrivateFolders(const std::filesystem::path& folder);
+// Refuses a rack folder that another user owns or others may write to: they could replace the
+// rack or plant a layout.
+void CheckFolder(const std::filesystem::path& folder);
 
 // Tells this boot of the machine from any other.
 std::string BootId();
@@ -36,14 +43,18 @@ bool IsSameBoot(std::string_view recorded, std::string_view current);
 // The monotonic clock, the same in every process of this boot.
 TimePoint MonotonicNow();
 
-// An exclusive advisory lock on a file (made when missing), held until destroyed. A process that
-// ends for any reason loses its locks.
+// An exclusive advisory lock on a file (made when missing, never through a link), held until
+// destroyed. A process that ends for any reason loses its locks. A lock is taken on the file
+// that the path names when it is taken: one replaced or deleted meanwhile is locked again.
 class FileLock {
  public:
-  // Waits for the lock; throws RackError when the file cannot be opened.
-  static FileLock Wait(const std::filesystem::path& file);
   // Null when another holder has it.
   static std::optional<FileLock> Try(const std::filesystem::path& file);
+
+  // Whether the path still names the locked file (it may have been deleted or replaced since).
+  bool IsAt(const std::filesystem::path& file) const;
+  // Writes this process's id and program name into the locked file, for LockSigner.
+  void Sign() const;
 
   FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
   FileLock& operator=(FileLock&& other) noexcept {
@@ -65,12 +76,60 @@ class FileLock {
   std::intptr_t handle_;  // the platform's file handle; -1 when moved from
 };
 
-// Null when the file does not exist; throws RackError when it cannot be read.
+// The rack's lock, every call's: its file stays open in the process from call to call. Waiters
+// take it in turn, where the platform keeps turns, so that one that has just let it go cannot
+// take it again ahead of the others.
+class RackLock {
+ public:
+  explicit RackLock(std::filesystem::path file) : file_(std::move(file)) {}
+  RackLock(RackLock&& other) noexcept
+      : file_(std::move(other.file_)),
+        handle_(std::exchange(other.handle_, -1)),
+        turns_(std::exchange(other.turns_, nullptr)),
+        turn_(other.turn_) {}
+  RackLock& operator=(RackLock&&) = delete;
+  RackLock(const RackLock&) = delete;
+  RackLock& operator=(const RackLock&) = delete;
+  ~RackLock() { Close(); }
+
+  // Holds the lock until destroyed.
+  class Held {
+   public:
+    explicit Held(RackLock& lock) : lock_(&lock) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { lock_->Unlock(); }
+
+   private:
+    RackLock* lock_;
+  };
+  // Waits for the lock at most bound; throws RackError when the file cannot be opened or the
+  // lock is not had in time. Out of turn, it is taken whenever it is free, ahead of the waiters:
+  // for the port's holder, whose calls the others wait on anyway.
+  enum class Turn { InTurn, OutOfTurn };
+  [[nodiscard]] Held Wait(std::chrono::milliseconds bound, Turn turn);
+
+ private:
+  void Open();
+  void Close() noexcept;
+  void Unlock() noexcept;
+
+  std::filesystem::path file_;
+  std::intptr_t handle_ = -1;          // the platform's file handle; -1 while closed
+  void* turns_ = nullptr;              // where the platform keeps the waiters' turns
+  std::optional<std::uint64_t> turn_;  // the turn the lock is held in
+};
+
+// Who last signed the lock file: "process 1234 (mz4ao)"; empty when nobody has.
+std::string LockSigner(const std::filesystem::path& file);
+
+// Null when the file does not exist. Refuses, without reading it, a file that is no regular
+// file, is larger than kMaxFileSize, is another user's or may be written by others.
 std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file);
 
 // Writes the content to temp (in target's folder), then puts it in target's place in one step,
 // so that target holds either its old or its new content whatever instant the process dies at.
-// Throws RackError.
+// Its faults stop only the calls that change the rack (RackError::Stops::Changes).
 void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
                     std::string_view content);
 

@@ -1,17 +1,23 @@
-// The shared rack's files on Linux: flock, and rename(2) that exchanges two names in one step.
+// The shared rack's files on Linux: flock, turns kept in the lock file's shared mapping, and
+// rename(2) that exchanges two names in one step.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "lock_signature.h"
 #include "rack_file.h"
 
 namespace zubsim {
@@ -47,19 +53,84 @@ class Fd {
   int fd_;
 };
 
+// Another user's file, or one others may write, could be swapped under the rack.
+void CheckOwn(const struct stat& info, const std::filesystem::path& file, std::string_view what) {
+  if (info.st_uid != ::geteuid()) {
+    throw RackError(file.string() + ": the " + std::string(what) + " belongs to another user (" +
+                    std::to_string(info.st_uid) + "); the rack must be the user's own");
+  }
+  if ((info.st_mode & S_IWOTH) != 0) {
+    throw RackError(file.string() + ": the " + std::string(what) +
+                    " may be written by other users; make it private (chmod o-w)");
+  }
+}
+
+struct stat Stat(int fd, const std::filesystem::path& file) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw RackError(Describe(file, "cannot look at", errno));
+  return info;
+}
+
+// Non-blocking, so that a FIFO in the file's place is refused instead of waited on.
 Fd OpenLockFile(const std::filesystem::path& file) {
-  Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (fd.get() < 0) throw RackError(Describe(file, "cannot open the lock file", errno));
+  Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (fd.get() < 0) {
+    if (errno == ELOOP) throw RackError(file.string() + ": is a symbolic link, not a lock file");
+    throw RackError(Describe(file, "cannot open the lock file", errno));
+  }
+  const struct stat info = Stat(fd.get(), file);
+  if (!S_ISREG(info.st_mode)) throw RackError(file.string() + ": is not a regular file");
+  CheckOwn(info, file, "lock file");
   return fd;
+}
+
+bool IsSameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool NamesFile(int fd, const std::filesystem::path& file) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && IsSameFile(held, named);
 }
 
 void WriteAll(int fd, std::string_view content, const std::filesystem::path& file) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw RackError(Describe(file, "cannot write", errno));
+    if (n < 0) throw RackError(Describe(file, "cannot write", errno), RackError::Stops::Changes);
     content.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+// Turns, as at a counter: each waiter draws the next number and takes the lock when its number
+// is served, so that a process that has just let the lock go cannot take it again ahead of the
+// others. The two counters live at the start of the lock file, shared by every process that maps
+// it. A waiter that died holding a number would stop the queue: after kPatience any waiter may
+// take the lock when it is free, and whoever takes it serves the numbers up to its own.
+struct Turns {
+  std::uint64_t next;
+  std::uint64_t served;
+};
+constexpr auto kPatience = std::chrono::milliseconds(20);
+// How long the next waiter spins for the lock before it sleeps: far longer than a call, far
+// shorter than a holder that has stopped.
+constexpr auto kSpin = std::chrono::milliseconds(2);
+
+// Serves every number up to and including turn, unless a later one is served already.
+void Serve(Turns& turns, std::uint64_t turn) {
+  std::atomic_ref served(turns.served);
+  std::uint64_t now = served.load();
+  while (static_cast<std::int64_t>(now - (turn + 1)) < 0 &&
+         !served.compare_exchange_weak(now, turn + 1)) {
+  }
+}
+
+std::string ProgramName() {
+  std::ifstream in("/proc/self/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
 }
 
 }  // namespace
@@ -67,14 +138,41 @@ void WriteAll(int fd, std::string_view content, const std::filesystem::path& fil
 RackLocation FindRack() {
   if (const char* named = NonEmptyEnv("ZUBSIM_RACK")) return {named, false};
   std::filesystem::path state;
-  if (const char* xdg = NonEmptyEnv("XDG_STATE_HOME")) {
+  // The XDG rules: a relative XDG_STATE_HOME is invalid and ignored.
+  const char* xdg = NonEmptyEnv("XDG_STATE_HOME");
+  if (xdg != nullptr && std::filesystem::path(xdg).is_absolute()) {
     state = xdg;
-  } else if (const char* home = NonEmptyEnv("HOME")) {
+  } else if (const char* home = std::getenv("HOME")) {
+    // A relative HOME would give one rack per working folder.
+    if (*home == '\0') throw RackError("HOME is empty: no place for the rack (set ZUBSIM_RACK)");
+    if (!std::filesystem::path(home).is_absolute()) {
+      throw RackError("HOME is not an absolute path (" + std::string(home) +
+                      "): no place for the rack (set ZUBSIM_RACK)");
+    }
     state = std::filesystem::path(home) / ".local" / "state";
   } else {
     throw RackError("neither ZUBSIM_RACK, XDG_STATE_HOME nor HOME is set: no place for the rack");
   }
   return {state / kProgramFolder / "rack.toml", true};
+}
+
+void MakePrivateFolders(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
+  MakePrivateFolders(folder.parent_path());
+  // chmod too: the umask may have taken owner bits away.
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    ::chmod(folder.c_str(), 0700);
+  } else if (errno != EEXIST) {
+    throw RackError(Describe(folder, "cannot create the rack's folder", errno));
+  }
+}
+
+void CheckFolder(const std::filesystem::path& folder) {
+  struct stat info {};
+  const std::filesystem::path named = folder.empty() ? "." : folder;
+  if (::stat(named.c_str(), &info) != 0) return;  // said by the lock file's opening
+  CheckOwn(info, named, "rack's folder");
 }
 
 std::string BootId() {
@@ -92,19 +190,105 @@ TimePoint MonotonicNow() {
   return TimePoint(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
 }
 
-FileLock FileLock::Wait(const std::filesystem::path& file) {
-  Fd fd = OpenLockFile(file);
-  while (::flock(fd.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) throw RackError(Describe(file, "cannot lock", errno));
+void RackLock::Open() {
+  Fd fd = OpenLockFile(file_);
+  // Growing the file to hold the counters is the same in every process: none loses them.
+  if (Stat(fd.get(), file_).st_size < static_cast<off_t>(sizeof(Turns)) &&
+      ::ftruncate(fd.get(), sizeof(Turns)) != 0) {
+    throw RackError(Describe(file_, "cannot grow the lock file", errno));
   }
-  return FileLock(fd.release());
+  void* at = ::mmap(nullptr, sizeof(Turns), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+  if (at == MAP_FAILED) throw RackError(Describe(file_, "cannot map the lock file", errno));
+  handle_ = fd.release();
+  turns_ = at;
+}
+
+void RackLock::Close() noexcept {
+  if (turns_ != nullptr) ::munmap(turns_, sizeof(Turns));
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  turns_ = nullptr;
+  handle_ = -1;
+}
+
+RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn turn) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point start = steady_clock::now();
+  const steady_clock::time_point deadline = start + bound;
+  for (;;) {
+    if (handle_ < 0) Open();
+    const int fd = static_cast<int>(handle_);
+    Turns& turns = *static_cast<Turns*>(turns_);
+    turn_.reset();
+    if (turn == Turn::InTurn) turn_ = std::atomic_ref(turns.next).fetch_add(1);
+    auto pause = std::chrono::microseconds(5);
+    steady_clock::time_point next = start;  // since when this waiter is next, or may take it
+    for (;;) {
+      const steady_clock::time_point now = steady_clock::now();
+      const auto ahead =
+          turn_ ? static_cast<std::int64_t>(*turn_ - std::atomic_ref(turns.served).load()) : 0;
+      if (ahead <= 0 || now - start >= kPatience) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+          throw RackError(Describe(file_, "cannot lock", errno));
+        }
+      }
+      if (now >= deadline) {
+        // Served, so that those behind need not wait out their patience.
+        if (turn_) Serve(turns, *turn_);
+        throw RackError(file_.string() + ": the rack has been held by another program for " +
+                        std::to_string(bound.count()) +
+                        " ms (one stopped, or held in a debugger?)");
+      }
+      if (ahead <= 1 && now - next < kSpin) {
+        // Next: the lock is about to be free, and a sleep would leave it idle.
+        std::this_thread::yield();
+      } else {
+        if (ahead > 1) next = now;
+        pause = std::min(pause * 2, std::chrono::microseconds(500));
+        std::this_thread::sleep_for(pause);
+      }
+    }
+    // Replaced or deleted since it was opened: the lock on the old file keeps nobody out.
+    if (NamesFile(fd, file_)) return Held(*this);
+    if (turn_) Serve(turns, *turn_);
+    Close();
+  }
+}
+
+void RackLock::Unlock() noexcept {
+  if (turn_) Serve(*static_cast<Turns*>(turns_), *turn_);
+  ::flock(static_cast<int>(handle_), LOCK_UN);
 }
 
 std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
-  Fd fd = OpenLockFile(file);
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return FileLock(fd.release());
-  if (errno == EWOULDBLOCK) return std::nullopt;
-  throw RackError(Describe(file, "cannot lock", errno));
+  for (;;) {
+    Fd fd = OpenLockFile(file);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return std::nullopt;
+      throw RackError(Describe(file, "cannot lock", errno));
+    }
+    if (NamesFile(fd.get(), file)) return FileLock(fd.release());
+  }
+}
+
+bool FileLock::IsAt(const std::filesystem::path& file) const {
+  return handle_ >= 0 && NamesFile(static_cast<int>(handle_), file);
+}
+
+void FileLock::Sign() const {
+  const std::string signature = Signature(std::to_string(::getpid()), ProgramName());
+  // Best effort: who holds the port is shown, nothing depends on it. Written over the last
+  // signature at the same length, which spares the file system a truncation.
+  [[maybe_unused]] const ssize_t n =
+      ::pwrite(static_cast<int>(handle_), signature.data(), signature.size(), 0);
+}
+
+std::string LockSigner(const std::filesystem::path& file) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return "";
+  char text[kSignatureSize];
+  const ssize_t n = ::pread(fd.get(), text, sizeof text, 0);
+  return n > 0 ? SignerIn(std::string_view(text, static_cast<std::size_t>(n))) : "";
 }
 
 void FileLock::Release() noexcept {
@@ -114,12 +298,22 @@ void FileLock::Release() noexcept {
 }
 
 std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
     throw RackError(Describe(file, "cannot open", errno));
   }
+  const struct stat info = Stat(fd.get(), file);
+  if (!S_ISREG(info.st_mode)) throw RackError(file.string() + ": is not a regular file");
+  CheckOwn(info, file, "file");
+  auto tooLarge = [&] {
+    return RackError(file.string() + ": larger than any rack's (at most " +
+                     std::to_string(kMaxFileSize / 1024) + " KiB)");
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) throw tooLarge();
+  // The file may have grown since: read no further than the limit.
   std::string content;
+  content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[8192];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -127,20 +321,23 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
     if (n < 0) throw RackError(Describe(file, "cannot read", errno));
     if (n == 0) return content;
     content.append(buffer, static_cast<std::size_t>(n));
+    if (content.size() > kMaxFileSize) throw tooLarge();
   }
 }
 
 void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
                     std::string_view content) {
+  constexpr auto kChanges = RackError::Stops::Changes;
   // A temp file left by a process that died here is stale: whoever holds the rack's lock owns it.
   if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
-    throw RackError(Describe(temp, "cannot remove", errno));
+    throw RackError(Describe(temp, "cannot remove", errno), kChanges);
   }
   {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) throw RackError(Describe(temp, "cannot create", errno));
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) throw RackError(Describe(temp, "cannot create", errno), kChanges);
     WriteAll(fd.get(), content, temp);
-    if (::close(fd.release()) != 0) throw RackError(Describe(temp, "cannot write", errno));
+    if (::close(fd.release()) != 0)
+      throw RackError(Describe(temp, "cannot write", errno), kChanges);
   }
   // Exchanging the names, rather than renaming over the old file, spares the write-back that
   // ext4 starts when a rename replaces a file: a tenth of the cost per call. No fsync: the rack
@@ -152,7 +349,7 @@ void ReplaceContent(const std::filesystem::path& target, const std::filesystem::
   }
   // No old file to exchange with (ENOENT), or a file system that cannot exchange.
   if (::rename(temp.c_str(), target.c_str()) != 0) {
-    throw RackError(Describe(target, "cannot replace", errno));
+    throw RackError(Describe(target, "cannot replace", errno), kChanges);
   }
 }
 

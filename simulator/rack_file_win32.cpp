@@ -1,12 +1,18 @@
 // The shared rack's files on Windows: LockFileEx, and MoveFileExW that replaces a file in one
 // step. The boot is told by its time: now less the milliseconds since the machine started.
+// The rack's default folder is in the user's %LOCALAPPDATA%, private to the user already; the
+// lock files are opened without FILE_SHARE_DELETE, so nobody deletes them while they are in use.
 #include <windows.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cwchar>
+#include <thread>
 #include <utility>
 
+#include "lock_signature.h"
 #include "rack_file.h"
 
 namespace zubsim {
@@ -53,18 +59,38 @@ class OwnedHandle {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// No reparse point is followed: a link in the lock file's place is refused.
 OwnedHandle OpenLockFile(const std::filesystem::path& file) {
-  OwnedHandle handle(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  OwnedHandle handle(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (handle.get() == INVALID_HANDLE_VALUE) {
     throw RackError(Describe(file, "cannot open the lock file", ::GetLastError()));
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(handle.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    throw RackError(file.string() + ": is not a regular file");
   }
   return handle;
 }
 
+// The locked byte lies far past the signature, which others then still read.
+constexpr DWORD kLockedByteHigh = 1;
+
 bool Lock(HANDLE handle, DWORD flags) {
   OVERLAPPED at{};
+  at.OffsetHigh = kLockedByteHigh;
   return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &at) != 0;
+}
+
+bool IsLockTaken(DWORD error) { return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING; }
+
+std::string ProgramName() {
+  wchar_t path[MAX_PATH] = L"";
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return std::filesystem::path(path).filename().string();
 }
 
 std::optional<long long> BootSeconds(std::string_view id) {
@@ -84,6 +110,14 @@ RackLocation FindRack() {
   }
   return {std::filesystem::path(local) / kProgramFolder / L"rack.toml", true};
 }
+
+// %LOCALAPPDATA% is the user's own, and what is made in it inherits its access list.
+void MakePrivateFolders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+}
+
+void CheckFolder(const std::filesystem::path&) {}
 
 std::string BootId() {
   FILETIME now{};
@@ -111,10 +145,36 @@ TimePoint MonotonicNow() {
                    std::chrono::nanoseconds(rest * 1000000000LL / frequency.QuadPart));
 }
 
-FileLock FileLock::Wait(const std::filesystem::path& file) {
-  OwnedHandle handle = OpenLockFile(file);
-  if (!Lock(handle.get(), 0)) throw RackError(Describe(file, "cannot lock", ::GetLastError()));
-  return FileLock(reinterpret_cast<std::intptr_t>(handle.release()));
+void RackLock::Open() { handle_ = reinterpret_cast<std::intptr_t>(OpenLockFile(file_).release()); }
+
+void RackLock::Close() noexcept {
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
+// LockFileEx has no wait with a limit: tried again and again until the bound, at growing
+// pauses. Windows keeps no turns here: a waiter that has just let the lock go may take it first.
+RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  if (handle_ == -1) Open();
+  auto pause = std::chrono::microseconds(50);
+  while (!Lock(reinterpret_cast<HANDLE>(handle_), LOCKFILE_FAIL_IMMEDIATELY)) {
+    const DWORD error = ::GetLastError();
+    if (!IsLockTaken(error)) throw RackError(Describe(file_, "cannot lock", error));
+    if (std::chrono::steady_clock::now() >= deadline) {
+      throw RackError(file_.string() + ": the rack has been held by another program for " +
+                      std::to_string(bound.count()) + " ms (one stopped, or held in a debugger?)");
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(1000));
+  }
+  return Held(*this);
+}
+
+void RackLock::Unlock() noexcept {
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockedByteHigh;
+  ::UnlockFileEx(reinterpret_cast<HANDLE>(handle_), 0, 1, 0, &at);
 }
 
 std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
@@ -123,14 +183,37 @@ std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
     return FileLock(reinterpret_cast<std::intptr_t>(handle.release()));
   }
   const DWORD error = ::GetLastError();
-  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return std::nullopt;
+  if (IsLockTaken(error)) return std::nullopt;
   throw RackError(Describe(file, "cannot lock", error));
+}
+
+// Held without FILE_SHARE_DELETE, the file cannot be deleted or replaced under its lock.
+bool FileLock::IsAt(const std::filesystem::path&) const { return handle_ != -1; }
+
+void FileLock::Sign() const {
+  const std::string signature = Signature(std::to_string(::GetCurrentProcessId()), ProgramName());
+  // Best effort: who holds the port is shown, nothing depends on it.
+  OVERLAPPED at{};
+  DWORD n = 0;
+  ::WriteFile(reinterpret_cast<HANDLE>(handle_), signature.data(),
+              static_cast<DWORD>(signature.size()), &n, &at);
+}
+
+std::string LockSigner(const std::filesystem::path& file) {
+  OwnedHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (handle.get() == INVALID_HANDLE_VALUE) return "";
+  char text[kSignatureSize];
+  DWORD n = 0;
+  if (!::ReadFile(handle.get(), text, sizeof text, &n, nullptr) || n == 0) return "";
+  return SignerIn(std::string_view(text, n));
 }
 
 void FileLock::Release() noexcept {
   if (handle_ == -1) return;
   const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
   OVERLAPPED at{};
+  at.OffsetHigh = kLockedByteHigh;
   ::UnlockFileEx(handle, 0, 1, 0, &at);
   ::CloseHandle(handle);
   handle_ = -1;
@@ -144,7 +227,18 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
     throw RackError(Describe(file, "cannot open", error));
   }
+  LARGE_INTEGER size{};
+  if (::GetFileType(handle.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(handle.get(), &size)) {
+    throw RackError(file.string() + ": is not a regular file");
+  }
+  auto tooLarge = [&] {
+    return RackError(file.string() + ": larger than any rack's (at most " +
+                     std::to_string(kMaxFileSize / 1024) + " KiB)");
+  };
+  if (static_cast<std::uintmax_t>(size.QuadPart) > kMaxFileSize) throw tooLarge();
+  // The file may have grown since: read no further than the limit.
   std::string content;
+  content.reserve(static_cast<std::size_t>(size.QuadPart));
   char buffer[8192];
   for (;;) {
     DWORD n = 0;
@@ -153,33 +247,35 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
     }
     if (n == 0) return content;
     content.append(buffer, n);
+    if (content.size() > kMaxFileSize) throw tooLarge();
   }
 }
 
 void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
                     std::string_view content) {
+  constexpr auto kChanges = RackError::Stops::Changes;
   // A temp file left by a process that died here is stale: whoever holds the rack's lock owns it.
   if (!::DeleteFileW(temp.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-    throw RackError(Describe(temp, "cannot remove", ::GetLastError()));
+    throw RackError(Describe(temp, "cannot remove", ::GetLastError()), kChanges);
   }
   {
     OwnedHandle handle(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (handle.get() == INVALID_HANDLE_VALUE) {
-      throw RackError(Describe(temp, "cannot create", ::GetLastError()));
+      throw RackError(Describe(temp, "cannot create", ::GetLastError()), kChanges);
     }
     while (!content.empty()) {
       DWORD n = 0;
       if (!::WriteFile(handle.get(), content.data(), static_cast<DWORD>(content.size()), &n,
                        nullptr)) {
-        throw RackError(Describe(temp, "cannot write", ::GetLastError()));
+        throw RackError(Describe(temp, "cannot write", ::GetLastError()), kChanges);
       }
       content.remove_prefix(n);
     }
   }
   // As on Linux, no flush to the disk: the rack outlives any process killed at any instant.
   if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    throw RackError(Describe(target, "cannot replace", ::GetLastError()));
+    throw RackError(Describe(target, "cannot replace", ::GetLastError()), kChanges);
   }
 }
 

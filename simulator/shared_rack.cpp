@@ -36,15 +36,19 @@ SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock cloc
       layoutFile_(file_.parent_path() / "layout.toml"),
       createFolder_(createFolder),
       boot_(std::move(boot)),
-      backplane_(std::move(clock)) {}
+      backplane_(std::move(clock)),
+      lock_(lockFile_) {}
 
 void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power power) {
   std::error_code error;
   if (std::filesystem::is_directory(file_, error)) {
     throw RackError(file_.string() + ": is a folder; the rack needs a file name");
   }
-  if (createFolder_) std::filesystem::create_directories(file_.parent_path(), error);
-  const FileLock lock = FileLock::Wait(lockFile_);
+  if (createFolder_) MakePrivateFolders(file_.parent_path());
+  CheckFolder(file_.parent_path());
+  const RackLock::Held held =
+      lock_.Wait(kLockBound, port_ ? RackLock::Turn::OutOfTurn : RackLock::Turn::InTurn);
+  KeepThePort();
 
   const std::optional<std::string> layoutText = ReadFileIfPresent(layoutFile_);
   const std::string digest = layoutText ? Digest(*layoutText) : std::string(kBuiltInLayout);
@@ -78,11 +82,33 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
   call(backplane_);
 
   stored.rack = backplane_.State();
-  if (text && text == lastText_ && stored == lastStored_) return;
+  if (text && text == lastText_ && stored == lastStored_) {
+    ++done_.calls;
+    return;
+  }
   std::string next = WriteState(stored);
-  ReplaceContent(file_, tempFile_, next);
+  try {
+    ReplaceContent(file_, tempFile_, next);
+  } catch (const RackError& e) {
+    // Without a rack file to read, no call goes through.
+    if (!text) throw RackError(e.what());
+    throw;
+  }
+  ++done_.calls;
+  ++done_.writes;
   lastText_ = std::move(next);
   lastStored_ = std::move(stored);
+}
+
+// Under the rack's lock, so that no other process opens the port meanwhile.
+void SharedRack::KeepThePort() {
+  if (!port_ || port_->IsAt(portFile_)) return;
+  port_ = FileLock::Try(portFile_);
+  if (port_) {
+    port_->Sign();
+  } else {
+    backplane_.uart_Close(backplane_.OpenPort());  // another program has it now
+  }
 }
 
 Handle SharedRack::Open(const char* connection) {
@@ -92,11 +118,15 @@ Handle SharedRack::Open(const char* connection) {
   std::optional<FileLock> lock = FileLock::Try(portFile_);
   if (!lock) return nullptr;
   Handle port = backplane_.uart_Open(connection);
-  if (port != nullptr) port_ = std::move(lock);
+  if (port != nullptr) {
+    lock->Sign();
+    port_ = std::move(lock);
+  }
   return port;
 }
 
 std::int32_t SharedRack::Close(Handle port) {
+  if (!HoldsPort(port)) return 0;
   // The port comes free even when the rack has failed meanwhile.
   const std::int32_t closed = backplane_.uart_Close(port);
   if (closed != 0) port_.reset();
@@ -119,6 +149,10 @@ RackState SharedRack::Look() {
   });
 }
 
-bool SharedRack::PortHeld() { return port_.has_value() || !FileLock::Try(portFile_).has_value(); }
+std::optional<std::string> SharedRack::PortHolder() {
+  if (!port_ && FileLock::Try(portFile_)) return std::nullopt;
+  const std::string signer = LockSigner(portFile_);
+  return signer.empty() ? "another program" : signer;
+}
 
 }  // namespace zubsim

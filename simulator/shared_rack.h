@@ -1,11 +1,13 @@
 // The one rack of a machine and user, shared by every process through its state file.
 //
-// Every call locks the rack (FILE.lock), takes its modules from FILE, runs on them and puts back
-// what changed, replacing FILE in one step. Before the call the rack powers up when the file is
-// new, when the machine has booted since the last power-up, or when the layout file (layout.toml
-// beside FILE) has changed. A file that cannot be read is kept as it is and fails every call.
-// The port is held across processes by a lock on FILE.port for as long as it is open, so it
-// comes free when its holder ends, however it ends.
+// Every call locks the rack (FILE.lock, waiting at most kLockBound), takes its modules from FILE,
+// runs on them and puts back what changed, replacing FILE in one step. Before the call the rack
+// powers up when the file is new, when the machine has booted since the last power-up, or when the
+// layout file (layout.toml beside FILE) has changed. A file that cannot be read is kept as it is
+// and fails every call. The port is held across processes by a lock on FILE.port for as long as it
+// is open, so it comes free when its holder ends, however it ends; a port file deleted or replaced
+// while held is taken again at the holder's next call, and the port is lost when another has it by
+// then.
 #pragma once
 
 #include <filesystem>
@@ -43,18 +45,39 @@ class SharedRack {
   void FactoryReset();
   // The modules as they are now, with every due trip applied.
   RackState Look();
-  // Whether some process holds the port at this moment.
-  bool PortHeld();
+  // Null while the port is free; else who holds it ("process 1234 (mz4ao)", or "another
+  // program" when the holder cannot be told).
+  std::optional<std::string> PortHolder();
+
+  // Whether port is the port this process has open. A call on any other handle fails anyway,
+  // and then needs no rack: it fails at once, even while the rack is held.
+  bool HoldsPort(Handle port) const {
+    return port != nullptr && port_ && backplane_.OpenPort() == port;
+  }
+  // A call on what belongs to this process alone (the selected slot), without the rack.
+  template <typename Call>
+  auto RunLocal(Call&& call) {
+    return call(backplane_);
+  }
+  // How many calls on the rack went through, and how many of them stored a change: a fault is
+  // mended once a call of the kind it stopped goes through.
+  struct Progress {
+    std::uint64_t calls = 0, writes = 0;
+  };
+  Progress Done() const { return done_; }
 
  private:
   enum class Power { AsDue, Cycle, Factory };
   void Transact(const std::function<void(Backplane&)>& call, Power power);
+  void KeepThePort();
 
   std::filesystem::path file_, lockFile_, portFile_, tempFile_, layoutFile_;
   bool createFolder_;
   std::string boot_;
   Backplane backplane_;
+  RackLock lock_;
   std::optional<FileLock> port_;  // while this process has the port open
+  Progress done_;
   // What the file held at this process's last look, so an unchanged file is not parsed again.
   std::optional<std::string> lastText_;
   StoredRack lastStored_;

@@ -1,11 +1,9 @@
 #include "state_file.h"
 
-#include <toml++/toml.h>
-
 #include <charconv>
 #include <cstdio>
 
-#include "rack_file.h"
+#include "toml_faults.h"
 
 namespace zubsim {
 
@@ -15,18 +13,17 @@ constexpr std::string_view kHeader =
     "# The simulated rack's modules, kept by libzubsdk between processes and power cycles.\n"
     "# Not to be edited: see it with `zubsim show`; modules go in the layout file.\n";
 
-class Faults {
- public:
-  explicit Faults(const std::filesystem::path& file) : file_(file.string()) {}
+// Every key of the file, for the writer and the reader alike.
+namespace key {
+constexpr std::string_view kVersion = "version", kBoot = "boot", kLayout = "layout",
+                           kModule = "module", kRemembered = "remembered", kSlot = "slot",
+                           kModel = "model", kPowerOnRead = "power_on_read",
+                           kWatchdogTimeout = "watchdog_timeout",
+                           kCountdownStart = "countdown_start_ns", kTripped = "tripped",
+                           kOutput = "output", kPowerOn = "power_on", kSafe = "safe";
+}  // namespace key
 
-  [[noreturn]] void At(const toml::node& node, const std::string& fault) const {
-    throw RackError(file_ + ":" + std::to_string(node.source().begin.line) +
-                    ": not a rack state file: " + fault);
-  }
-
- private:
-  std::string file_;
-};
+using Faults = TomlFaults;
 
 const toml::node& Field(const toml::table& table, std::string_view key, const Faults& faults) {
   const toml::node* node = table.get(key);
@@ -65,17 +62,17 @@ std::vector<float> Values(const toml::table& table, std::string_view key, const 
 
 ModuleState ReadModule(const toml::table& table, const Faults& faults) {
   ModuleState module;
-  module.model = Exact<std::string>(table, "model", faults);
+  module.model = Exact<std::string>(table, key::kModel, faults);
   if (module.model.empty()) faults.At(table, "a module without a model");
-  module.powerOnReadable = Exact<bool>(table, "power_on_read", faults);
-  module.watchdogTimeout =
-      static_cast<std::int32_t>(Integer(table, "watchdog_timeout", 0, kMaxWatchdogTimeout, faults));
+  module.powerOnReadable = Exact<bool>(table, key::kPowerOnRead, faults);
+  module.watchdogTimeout = static_cast<std::int32_t>(
+      Integer(table, key::kWatchdogTimeout, 0, kMaxWatchdogTimeout, faults));
   module.countdownStart =
-      TimePoint(std::chrono::nanoseconds(Exact<std::int64_t>(table, "countdown_start_ns", faults)));
-  module.tripped = Exact<bool>(table, "tripped", faults);
-  const std::vector<float> output = Values(table, "output", faults);
-  const std::vector<float> powerOn = Values(table, "power_on", faults);
-  const std::vector<float> safe = Values(table, "safe", faults);
+      TimePoint(std::chrono::nanoseconds(Exact<std::int64_t>(table, key::kCountdownStart, faults)));
+  module.tripped = Exact<bool>(table, key::kTripped, faults);
+  const std::vector<float> output = Values(table, key::kOutput, faults);
+  const std::vector<float> powerOn = Values(table, key::kPowerOn, faults);
+  const std::vector<float> safe = Values(table, key::kSafe, faults);
   if (powerOn.size() != output.size() || safe.size() != output.size()) {
     faults.At(table, "a module whose channels differ in number");
   }
@@ -129,67 +126,100 @@ std::string WriteState(const StoredRack& stored) {
     }
     out += "]\n";
   };
-  out += "version = ";
+  auto assign = [&](std::string_view key) {
+    out += key;
+    out += " = ";
+  };
+  auto boolean = [&](std::string_view key, bool value) {
+    assign(key);
+    out += value ? "true\n" : "false\n";
+  };
+  auto module = [&](std::string_view table, std::size_t slot, const ModuleState& m) {
+    out += "\n[[";
+    out += table;
+    out += "]]\n";
+    assign(key::kSlot);
+    integer(static_cast<std::int64_t>(slot));
+    out += '\n';
+    assign(key::kModel);
+    text(m.model);
+    out += '\n';
+    boolean(key::kPowerOnRead, m.powerOnReadable);
+    assign(key::kWatchdogTimeout);
+    integer(m.watchdogTimeout);
+    out += '\n';
+    assign(key::kCountdownStart);
+    integer(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(m.countdownStart.time_since_epoch())
+            .count());
+    out += '\n';
+    boolean(key::kTripped, m.tripped);
+    list(key::kOutput, m.channels, &ChannelState::output);
+    list(key::kPowerOn, m.channels, &ChannelState::powerOn);
+    list(key::kSafe, m.channels, &ChannelState::safe);
+  };
+  assign(key::kVersion);
   integer(kStateVersion);
-  out += "\nboot = ";
+  out += '\n';
+  assign(key::kBoot);
   text(stored.boot);
-  out += "\nlayout = ";
+  out += '\n';
+  assign(key::kLayout);
   text(stored.layoutDigest);
   out += '\n';
   for (std::size_t slot = 0; slot < stored.rack.slots.size(); ++slot) {
-    const std::optional<ModuleState>& module = stored.rack.slots[slot];
-    if (!module) continue;
-    out += "\n[[module]]\nslot = ";
-    integer(static_cast<std::int64_t>(slot));
-    out += "\nmodel = ";
-    text(module->model);
-    out += module->powerOnReadable ? "\npower_on_read = true" : "\npower_on_read = false";
-    out += "\nwatchdog_timeout = ";
-    integer(module->watchdogTimeout);
-    out += "\ncountdown_start_ns = ";
-    integer(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                module->countdownStart.time_since_epoch())
-                .count());
-    out += module->tripped ? "\ntripped = true\n" : "\ntripped = false\n";
-    list("output", module->channels, &ChannelState::output);
-    list("power_on", module->channels, &ChannelState::powerOn);
-    list("safe", module->channels, &ChannelState::safe);
+    if (stored.rack.slots[slot]) module(key::kModule, slot, *stored.rack.slots[slot]);
+  }
+  for (const RememberedModule& r : stored.rack.remembered) {
+    module(key::kRemembered, static_cast<std::size_t>(r.slot), r.module);
   }
   return out;
 }
 
-StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
-  const Faults faults(file);
-  toml::table root;
-  try {
-    root = toml::parse(text, file.string());
-  } catch (const toml::parse_error& e) {
-    throw RackError(file.string() + ":" + std::to_string(e.source().begin.line) +
-                    ": not a rack state file: " + std::string(e.description()));
+namespace {
+
+// A list of module tables, each with its slot; none when the key is absent.
+template <typename Take>
+void ReadModules(const toml::table& root, std::string_view name, const Faults& faults, Take take) {
+  const toml::node* list = root.get(name);
+  if (list == nullptr) return;
+  const toml::array* modules = list->as_array();
+  if (modules == nullptr) faults.At(*list, std::string(name) + " is no list");
+  for (const toml::node& node : *modules) {
+    const toml::table* table = node.as_table();
+    if (table == nullptr) faults.At(node, "a module that is no table");
+    take(*table,
+         static_cast<std::int32_t>(Integer(*table, key::kSlot, kFirstSlot, kLastSlot, faults)),
+         ReadModule(*table, faults));
   }
-  const std::int64_t version = Exact<std::int64_t>(root, "version", faults);
+}
+
+}  // namespace
+
+StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
+  const Faults faults(file, "not a rack state file: ", "; `zubsim reset` replaces it");
+  const toml::table root = faults.Parse(text);
+  const std::int64_t version = Exact<std::int64_t>(root, key::kVersion, faults);
   if (version > kStateVersion) {
     throw RackError(file.string() + ": written by a newer version of the simulated rack (" +
                     std::to_string(version) + "; this one reads " + std::to_string(kStateVersion) +
                     ")");
   }
-  if (version != kStateVersion) faults.At(*root.get("version"), "unknown version");
+  if (version != kStateVersion) faults.At(*root.get(key::kVersion), "unknown version");
   StoredRack stored;
-  stored.boot = Exact<std::string>(root, "boot", faults);
-  stored.layoutDigest = Exact<std::string>(root, "layout", faults);
-  // A rack without modules has no module tables.
-  const toml::node* list = root.get("module");
-  if (list == nullptr) return stored;
-  const toml::array* modules = list->as_array();
-  if (modules == nullptr) faults.At(*list, "module is no list");
-  for (const toml::node& node : *modules) {
-    const toml::table* table = node.as_table();
-    if (table == nullptr) faults.At(node, "a module that is no table");
-    const auto slot =
-        static_cast<std::size_t>(Integer(*table, "slot", kFirstSlot, kLastSlot, faults));
-    if (stored.rack.slots[slot]) faults.At(*table, "two modules in one slot");
-    stored.rack.slots[slot] = ReadModule(*table, faults);
-  }
+  stored.boot = Exact<std::string>(root, key::kBoot, faults);
+  stored.layoutDigest = Exact<std::string>(root, key::kLayout, faults);
+  ReadModules(root, key::kModule, faults,
+              [&](const toml::table& table, std::int32_t slot, ModuleState module) {
+                std::optional<ModuleState>& place =
+                    stored.rack.slots[static_cast<std::size_t>(slot)];
+                if (place) faults.At(table, "two modules in one slot");
+                place = std::move(module);
+              });
+  ReadModules(root, key::kRemembered, faults,
+              [&](const toml::table&, std::int32_t slot, ModuleState module) {
+                stored.rack.remembered.push_back({slot, std::move(module)});
+              });
   return stored;
 }
 

@@ -1,7 +1,9 @@
 // libzubsdk on the machine's shared rack (SharedRack, found by FindRack on the first call).
 // Calls from this process's threads take turns on one mutex; the rack's own lock serialises
 // them with other processes. No exception leaves a call: a rack that cannot be used fails the
-// call and says why on standard error, once for each new reason.
+// call and says why on standard error, once for each new reason, and again when a fault comes
+// back after it was mended. A call on a handle that is not this process's open port fails at
+// once, without the rack, so an operation whose open failed ends without further waits.
 #include "zubsdk.h"
 
 #include <cstdio>
@@ -22,8 +24,27 @@ namespace {
 struct Rack {
   std::mutex mutex;
   std::optional<zubsim::SharedRack> shared;
-  std::string reported;  // the last reason given on standard error
+  std::string reported;  // the last reason given on standard error, until mended
+  zubsim::RackError::Stops stops = zubsim::RackError::Stops::EveryCall;
 };
+
+void Report(Rack &rack, const std::string &reason, zubsim::RackError::Stops stops) {
+  if (rack.reported == reason) return;
+  rack.reported = reason;
+  rack.stops = stops;
+  std::fprintf(stderr, "libzubsdk: %s; %s until this is mended\n", reason.c_str(),
+               stops == zubsim::RackError::Stops::Changes ? "every call that changes the rack fails"
+                                                          : "every call fails");
+}
+
+// Mended once a call of the kind the fault stopped has gone through.
+void ForgetMended(Rack &rack, zubsim::SharedRack::Progress before) {
+  const zubsim::SharedRack::Progress after = rack.shared->Done();
+  const bool mended = rack.stops == zubsim::RackError::Stops::Changes
+                          ? after.writes != before.writes
+                          : after.calls != before.calls;
+  if (mended) rack.reported.clear();
+}
 
 Rack &TheRack() {
   static Rack rack;
@@ -40,19 +61,25 @@ auto OnRack(Call call) -> std::invoke_result_t<Call, zubsim::SharedRack &> {
       const zubsim::RackLocation where = zubsim::FindRack();
       rack.shared.emplace(where.file, where.isDefault);
     }
-    return call(*rack.shared);
+    const zubsim::SharedRack::Progress before = rack.shared->Done();
+    auto result = call(*rack.shared);
+    if (!rack.reported.empty()) ForgetMended(rack, before);
+    return result;
+  } catch (const zubsim::RackError &e) {
+    Report(rack, e.what(), e.stops());
   } catch (const std::exception &e) {
-    if (rack.reported != e.what()) {
-      rack.reported = e.what();
-      std::fprintf(stderr, "libzubsdk: %s; every call fails until this is mended\n", e.what());
-    }
-    return {};
+    Report(rack, e.what(), zubsim::RackError::Stops::EveryCall);
   }
+  return {};
 }
 
+// A call through the port.
 template <typename Call>
-auto OnBackplane(Call call) {
-  return OnRack([&](zubsim::SharedRack &rack) { return rack.Run(call); });
+auto OnBackplane(ZUB_HANDLE port, Call call) {
+  return OnRack([&](zubsim::SharedRack &rack) -> std::invoke_result_t<Call, zubsim::Backplane &> {
+    if (!rack.HoldsPort(port)) return {};
+    return rack.Run(call);
+  });
 }
 
 }  // namespace
@@ -69,75 +96,79 @@ int32_t ZUBSDK_CALL uart_Close(ZUB_HANDLE port) {
 
 int32_t ZUBSDK_CALL uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSize,
                                     char *reply, uint32_t replySize) {
-  return OnBackplane([&](zubsim::Backplane &b) {
+  return OnBackplane(port, [&](zubsim::Backplane &b) {
     return b.uart_SendCmdExt(port, command, commandSize, reply, replySize);
   });
 }
 
 int32_t ZUBSDK_CALL zub_ChangeSlot(uint8_t slot) {
-  return OnBackplane([&](zubsim::Backplane &b) { return b.zub_ChangeSlot(slot); });
+  // The selected slot is this process's alone.
+  return OnRack([&](zubsim::SharedRack &rack) {
+    return rack.RunLocal([&](zubsim::Backplane &b) { return b.zub_ChangeSlot(slot); });
+  });
 }
 
 int32_t ZUBSDK_CALL zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
                                 int32_t totalChannels, float value) {
-  return OnBackplane([&](zubsim::Backplane &b) {
+  return OnBackplane(port, [&](zubsim::Backplane &b) {
     return b.zub_WriteAO(port, slot, channel, totalChannels, value);
   });
 }
 
 int32_t ZUBSDK_CALL zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
                                int32_t totalChannels, float *value) {
-  return OnBackplane([&](zubsim::Backplane &b) {
+  return OnBackplane(port, [&](zubsim::Backplane &b) {
     return b.zub_ReadAO(port, slot, channel, totalChannels, value);
   });
 }
 
 int32_t ZUBSDK_CALL zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable,
                                            int32_t timeout, int32_t mode) {
-  return OnBackplane([&](zubsim::Backplane &b) {
+  return OnBackplane(port, [&](zubsim::Backplane &b) {
     return b.zub_SetModuleWDTConfig(port, slot, enable, timeout, mode);
   });
 }
 
 int32_t ZUBSDK_CALL zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled,
                                            uint32_t *timeout, uint32_t *state) {
-  return OnBackplane([&](zubsim::Backplane &b) {
+  return OnBackplane(port, [&](zubsim::Backplane &b) {
     return b.zub_GetModuleWDTConfig(port, slot, enabled, timeout, state);
   });
 }
 
 int32_t ZUBSDK_CALL zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot) {
-  return OnBackplane([&](zubsim::Backplane &b) { return b.zub_ResetModuleWDT(port, slot); });
+  return OnBackplane(port, [&](zubsim::Backplane &b) { return b.zub_ResetModuleWDT(port, slot); });
 }
 
 int32_t ZUBSDK_CALL zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot) {
-  return OnBackplane([&](zubsim::Backplane &b) { return b.zub_RefreshModuleWDT(port, slot); });
+  return OnBackplane(port,
+                     [&](zubsim::Backplane &b) { return b.zub_RefreshModuleWDT(port, slot); });
 }
 
 int32_t ZUBSDK_CALL zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
                                                  int32_t totalChannels, float *value) {
-  return OnBackplane([&](zubsim::Backplane &b) {
+  return OnBackplane(port, [&](zubsim::Backplane &b) {
     return b.zub_ReadModulePowerOnValueAO(port, slot, channel, totalChannels, value);
   });
 }
 
 int32_t ZUBSDK_CALL zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
                                                   int32_t totalChannels, float value) {
-  return OnBackplane([&](zubsim::Backplane &b) {
+  return OnBackplane(port, [&](zubsim::Backplane &b) {
     return b.zub_WriteModulePowerOnValueAO(port, slot, channel, totalChannels, value);
   });
 }
 
 int32_t ZUBSDK_CALL zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
                                               int32_t totalChannels, float *value) {
-  return OnBackplane([&](zubsim::Backplane &b) {
+  return OnBackplane(port, [&](zubsim::Backplane &b) {
     return b.zub_ReadModuleSafeValueAO(port, slot, channel, totalChannels, value);
   });
 }
 
 int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
                                                int32_t totalChannels, float value) {
-  return OnBackplane([&](zubsim::Backplane &b) {
+  return OnBackplane(port, [&](zubsim::Backplane &b) {
     return b.zub_WriteModuleSafeValueAO(port, slot, channel, totalChannels, value);
   });
 }

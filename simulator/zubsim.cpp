@@ -20,16 +20,19 @@ constexpr std::string_view kUsage =
     "Looks at and handles the simulated rack that libzubsdk shares between programs.\n"
     "\n"
     "  show           print every module with its outputs, power-on and safe values\n"
-    "                 and its watchdog\n"
+    "                 and its watchdog, the remembered modules out of the layout,\n"
+    "                 and who holds the port\n"
     "  power-cycle    switch the rack off and on: outputs take their power-on values\n"
     "                 and watchdog trips clear; module memory stays\n"
-    "  reset          put every module back as it left the factory, after asking\n"
+    "  reset          put every module back as it left the factory and forget the\n"
+    "                 remembered ones, after asking\n"
     "    --yes        without asking\n"
     "  --help         print this help\n"
     "  --version      print the version and the libzubsdk the programs beside zubsim load\n"
     "\n"
     "The rack is the file ZUBSIM_RACK names, else rack.toml in\n"
-    "$XDG_STATE_HOME/mz4_ao_poweron_safe (~/.local/state when XDG_STATE_HOME is unset);\n"
+    "$XDG_STATE_HOME/mz4_ao_poweron_safe (~/.local/state when XDG_STATE_HOME is unset\n"
+    "or relative);\n"
     "its layout is layout.toml beside it.\n"
     "\n"
     "Exit status: 0 done, 1 the rack could not be used or reset was declined, 2 wrong usage.\n";
@@ -56,11 +59,20 @@ std::string Watchdog(const zubsim::ModuleState& module, zubsim::TimePoint now) {
                                        : Fixed(module.watchdogTimeout / 10.0, 1) + " s, tripped";
   }
   if (module.watchdogTimeout == 0) return "off";
-  const auto left =
-      std::chrono::milliseconds(module.watchdogTimeout * 100) -
-      std::chrono::duration_cast<std::chrono::milliseconds>(now - module.countdownStart);
+  const auto left = std::chrono::milliseconds(module.watchdogTimeout * 100) -
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        zubsim::Elapsed(module.countdownStart, now));
   return Fixed(module.watchdogTimeout / 10.0, 1) + " s, running, " +
          Fixed(static_cast<double>(left.count()) / 1000.0, 1) + " s left";
+}
+
+std::string ModuleRow(std::size_t slot, const zubsim::ModuleState& module, zubsim::TimePoint now) {
+  std::string model = module.model;
+  model.resize(16, ' ');
+  return Padded(std::to_string(slot), 4) + "  " + model + "  " +
+         Padded(std::to_string(module.channels.size()), 8) + "  " +
+         (module.powerOnReadable ? "yes          " : "no           ") + "  " +
+         Watchdog(module, now) + '\n';
 }
 
 int Show(zubsim::SharedRack& rack) {
@@ -71,18 +83,25 @@ int Show(zubsim::SharedRack& rack) {
             << "Layout: " << rack.LayoutFile().string()
             << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)")
             << '\n'
-            << "Port:   " << (rack.PortHeld() ? "open" : "free") << "\n\n";
+            << "Port:   ";
+  if (const std::optional<std::string> holder = rack.PortHolder()) {
+    std::cout << "open, held by " << *holder << "\n\n";
+  } else {
+    std::cout << "free\n\n";
+  }
 
-  std::cout << "Slot  Model             Channels  Power-on read  Watchdog\n";
+  constexpr std::string_view kModuleHeader =
+      "Slot  Model             Channels  Power-on read  Watchdog\n";
+  std::cout << kModuleHeader;
   for (std::size_t slot = 0; slot < state.slots.size(); ++slot) {
-    const auto& module = state.slots[slot];
-    if (!module) continue;
-    std::string model = module->model;
-    model.resize(16, ' ');
-    std::cout << Padded(std::to_string(slot), 4) << "  " << model << "  "
-              << Padded(std::to_string(module->channels.size()), 8) << "  "
-              << (module->powerOnReadable ? "yes          " : "no           ") << "  "
-              << Watchdog(*module, now) << '\n';
+    if (state.slots[slot]) std::cout << ModuleRow(slot, *state.slots[slot], now);
+  }
+  if (!state.remembered.empty()) {
+    std::cout << "\nOut of the layout, remembered for when they come back to their slot:\n"
+              << kModuleHeader;
+    for (const zubsim::RememberedModule& r : state.remembered) {
+      std::cout << ModuleRow(static_cast<std::size_t>(r.slot), r.module, now);
+    }
   }
   std::cout << "\nSlot  Channel    Output  Power-on      Safe\n";
   for (std::size_t slot = 0; slot < state.slots.size(); ++slot) {
@@ -110,14 +129,20 @@ bool Confirmed(const zubsim::SharedRack& rack) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kUsage;
-    return kDone;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    const auto& v = kProgramVersion;
-    std::cout << "zubsim " << v[0] << '.' << v[1] << '.' << v[2] << '.' << v[3] << '\n'
-              << iolib::Describe(iolib::LibraryByName());
+  const bool help = args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
+  if (help || (args.size() == 1 && args[0] == "--version")) {
+    if (help) {
+      std::cout << kUsage;
+    } else {
+      const auto& v = kProgramVersion;
+      std::cout << "zubsim " << v[0] << '.' << v[1] << '.' << v[2] << '.' << v[3] << '\n'
+                << iolib::Describe(iolib::LibraryByName());
+    }
+    // A text that never reached its reader is no success.
+    if (!std::cout.flush()) {
+      std::cerr << "zubsim: cannot write standard output\n";
+      return kFailed;
+    }
     return kDone;
   }
   const bool show = args.size() == 1 && args[0] == "show";

@@ -5,9 +5,14 @@ target_link_libraries(companion_test PRIVATE companion_core test_fakes zubsdk sc
 set_target_properties(companion_test PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:zubsdk>")
 gtest_discover_tests(companion_test TEST_PREFIX "companion.")
 
+# mz4ao check-library's reader, on PE and ELF images made by the test.
+add_executable(check_library_test ${CMAKE_CURRENT_LIST_DIR}/check_library_test.cpp)
+target_link_libraries(check_library_test PRIVATE check_library GTest::gtest_main)
+gtest_discover_tests(check_library_test TEST_PREFIX "companion.")
+
 if(NOT WIN32)  # a shell script with ldd
   add_test(NAME companion_cli
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/companion_cli_test.sh
       $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE_DIR:zubsdk_constant>
-      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1)
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1 $<TARGET_FILE:zubsim>)
 endif()

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # mz4ao as a shell script sees it: streams and exit statuses, no display, the library found by
 # name, the benchmark's floor doing the same work, the installed program and its man page.
-# Usage: companion_cli_test.sh MZ4AO FLOOR SWAP_DIR BUILD_DIR MAN_PAGE
+# Usage: companion_cli_test.sh MZ4AO FLOOR SWAP_DIR BUILD_DIR MAN_PAGE ZUBSIM
 set -euo pipefail
-mz4ao=$1 floor=$2 swap=$3 build=$4 manpage=$5
+mz4ao=$1 floor=$2 swap=$3 build=$4 manpage=$5 zubsim=$6
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch ZUBSIM_RACK=$scratch/rack.toml
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The simulated library, as the loader finds it for mz4ao.
+simulated=$(realpath "$(ldd "$mz4ao" | awk '$1 == "libzubsdk.so.1" {print $3}')")
 
 # run ARGS...: sets status, out and err.
 run() {
@@ -22,39 +24,42 @@ expect() {  # expect STATUS OUT ERR, after run
 
 # No display and no GUI toolkit.
 run env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$mz4ao" read-ao
-expect 0 "Read AO: 0.0000" ""
+expect 0 "slot 3 channel 1: Read AO: 0.0000" ""
 ! ldd "$mz4ao" | grep -i 'libqt' || fail "mz4ao links a GUI toolkit"
 
 # Results on standard output, errors on standard error, one line per run.
 run "$mz4ao" read-ao --channel 3-4
 expect 1 "slot 3 channel 3: Read AO: 0.0000" "mz4ao: slot 3 channel 4: Read AO error"
+# The module query's trace goes to standard error, before the notice.
 run "$mz4ao" read-poweron --slot 5
-[[ $status -eq 1 && "$out" == *'$00M'$'\r\n''!00QB482'$'\r' ]] || fail "QB482 trace: '$out'"
-[[ "$err" == "mz4ao: Your module is QB482(W). The module do not support Read_AO_Power_On function" ]] ||
-  fail "QB482 notice: '$err'"
+[[ $status -eq 1 && -z "$out" && "$err" == *'$00M'$'\r\n''!00QB482'$'\r\n'"mz4ao: slot 5 channel 1: Your module is QB482(W). The module do not support Read_AO_Power_On function" ]] ||
+  fail "QB482 trace and notice: out '$out', err '$err'"
 run "$mz4ao" frobnicate --slot 3
-[[ $status -eq 2 && -z "$out" && "$err" == "mz4ao: unknown command 'frobnicate'"$'\n'Usage:* ]] ||
+[[ $status -eq 2 && -z "$out" && "$err" == 'mz4ao: unknown command "frobnicate"'$'\n'Usage:* ]] ||
   fail "usage error: status $status, out '$out', err '$err'"
 run "$mz4ao" --version
-expect 0 "mz4ao 1.0.0.1"$'\n'"I/O library: $(realpath "$build/simulator/libzubsdk.so.1") (the simulated rack)" ""
-# A result that cannot be written is a failure, not a success.
-status=0
-"$mz4ao" read-ao >/dev/full 2>"$scratch/err" || status=$?
-[[ $status -eq 1 && "$(cat "$scratch/err")" == "mz4ao: cannot write standard output" ]] ||
-  fail "read-ao into a full disk: status $status, err '$(cat "$scratch/err")'"
+expect 0 "mz4ao 1.0.0.1"$'\n'"I/O library: $simulated (the simulated rack)" ""
+# A result, a help or a version that cannot be written is a failure, not a success.
+for args in "read-ao" "--help" "--version"; do
+  status=0
+  "$mz4ao" $args >/dev/full 2>"$scratch/err" || status=$?
+  [[ $status -eq 1 && "$(cat "$scratch/err")" == "mz4ao: cannot write standard output" ]] ||
+    fail "$args into a full disk: status $status, err '$(cat "$scratch/err")'"
+done
 
 # Module memory kept from one run to the next by the shared rack: a bulk write of safe values
 # over slot 3, read back by later runs.
-run "$mz4ao" write-safe --slot 3 --channel 0-3 --value 2.5
+slot3=(--slot 3 --total-channels 4)
+run "$mz4ao" write-safe "${slot3[@]}" --channel 0-3 --value 2.5
 expect 0 "" ""
-run "$mz4ao" write-safe --channel 1,3 --value -1.25
+run "$mz4ao" write-safe "${slot3[@]}" --channel 1,3 --value -1.25
 expect 0 "" ""
 run "$mz4ao" read-safe --slot 3 --channel 0-3
 expect 0 "slot 3 channel 0: Read Safe ValueAO: 2.5000
 slot 3 channel 1: Read Safe ValueAO: -1.2500
 slot 3 channel 2: Read Safe ValueAO: 2.5000
 slot 3 channel 3: Read Safe ValueAO: -1.2500" ""
-run "$mz4ao" write-safe --slot 3 --channel 0-3 --value 0.0
+run "$mz4ao" write-safe "${slot3[@]}" --channel 0:3 --value 0.0
 expect 0 "" ""
 run "$mz4ao" read-safe --slot 3 --channel 0-3
 expect 0 "slot 3 channel 0: Read Safe ValueAO: 0.0000
@@ -66,27 +71,122 @@ slot 3 channel 3: Read Safe ValueAO: 0.0000" ""
 run "$mz4ao" config-wdt --slot 1,3,5 --timeout 40
 expect 0 "" ""
 run "$mz4ao" get-wdt-config --slot 1,3,5
-expect 0 "slot 1: 40
-slot 3: 40
-slot 5: 40" ""
+expect 0 "slot 1: Get WDT Config: 40
+slot 3: Get WDT Config: 40
+slot 5: Get WDT Config: 40" ""
 run "$mz4ao" config-wdt --slot 1,3,5 --timeout 0
 expect 0 "" ""
 
 # A refused value writes nothing, and a decimal-comma locale changes no number.
-run env LC_ALL=de_DE.UTF-8 "$mz4ao" write-safe --value 1.5
+one=("${slot3[@]}" --channel 1)
+run env LC_ALL=de_DE.UTF-8 "$mz4ao" write-safe "${one[@]}" --value 1.5
 expect 0 "" ""
-run env LC_ALL=de_DE.UTF-8 "$mz4ao" write-safe --value 2,5
-expect 1 "" 'mz4ao: "2,5" is not a valid AO value. Type a decimal number such as 3.5 or -10.'
-run env LC_ALL=de_DE.UTF-8 "$mz4ao" read-safe
-expect 0 "Read Safe ValueAO: 1.5000" ""
+run env LC_ALL=de_DE.UTF-8 "$mz4ao" write-safe "${one[@]}" --value 2,5
+[[ $status -eq 2 && "$err" == 'mz4ao: "2,5" is not a valid AO value. Type a decimal number such as 3.5 or -10.'$'\n'Usage:* ]] ||
+  fail "refused value: status $status, err '$err'"
+run env LC_ALL=de_DE.UTF-8 "$mz4ao" read-safe --format json
+expect 0 '{"slot":3,"channel":1,"operation":"read-safe","value":1.5,"timeout":null,"ok":true,"message":"Read Safe ValueAO: 1.5000"}' ""
 
 # A library first on LD_LIBRARY_PATH takes the simulated rack's place.
 run env LD_LIBRARY_PATH="$swap" "$mz4ao" read-ao
-expect 0 "Read AO: 42.0000" ""
+expect 0 "slot 3 channel 1: Read AO: 42.0000" ""
+
+# CSV and JSON as a script reads them, with Python's own parsers: a header row, one record per
+# run, successes and failures mixed; the dry run's calls hold commas and quotes.
+python_check() {  # python_check FORMAT PYTHON_EXPRESSION_OVER_ROWS ARGS...
+  local format=$1 check=$2
+  shift 2
+  "$mz4ao" "$@" --format "$format" >"$scratch/formatted" 2>/dev/null || true
+  python3 - "$scratch/formatted" "$format" "$check" <<'PY' || fail "$format: $check for $*: $(cat "$scratch/formatted")"
+import csv, json, sys
+path, fmt, check = sys.argv[1:]
+with open(path, newline="", encoding="utf-8") as f:
+    rows = list(csv.DictReader(f)) if fmt == "csv" else [json.loads(line) for line in f]
+sys.exit(0 if eval(check) else 1)
+PY
+}
+python_check csv '[(r["channel"], r["value"], r["ok"], r["message"]) for r in rows] == [("0", "0.0", "true", "Read AO: 0.0000"), ("4", "", "false", "Read AO error"), ("1", "0.0", "true", "Read AO: 0.0000")]' \
+  read-ao --channel 0,4,1
+python_check json '[(r["channel"], r["value"], r["ok"]) for r in rows] == [(0, 0.0, True), (4, None, False), (1, 0.0, True)] and all(type(r["slot"]) is int for r in rows)' \
+  read-ao --channel 0,4,1
+python_check csv 'len(rows) == 2 and rows[1]["message"] == "uart_Open(\"\"); zub_WriteAO(port, slot 3, channel 2, total channels 4, value -0.25); uart_Close(port)" and rows[1]["value"] == "-0.25"' \
+  write-ao "${slot3[@]}" --channel 1:2 --value -2.5e-1 --dry-run
+python_check json 'rows == [{"slot": 5, "channel": None, "operation": "get-wdt-config", "value": None, "timeout": 0, "ok": True, "message": "Get WDT Config: 0"}]' \
+  get-wdt-config --slot 5
+
+# The commissioning record: one line per run after the header, successes and failures alike,
+# created private, appended to and never truncated; one that cannot be written makes no call.
+record=$scratch/commissioning.csv
+run "$mz4ao" write-ao "${slot3[@]}" --channel 3,4 --value 1.25 --log "$record"
+[[ $status -eq 1 && "$(stat -c %a "$record")" == 600 ]] || fail "record: status $status, mode $(stat -c %a "$record")"
+run "$mz4ao" read-ao --channel 3 --log "$record"
+python3 - "$record" "$simulated" "$(id -un)" "$(hostname)" <<'PY' || fail "record: $(cat "$record")"
+import csv, re, sys
+path, library, user, host = sys.argv[1:]
+rows = list(csv.DictReader(open(path, newline="")))
+assert [(r["command"], r["channel"], r["value"], r["result"], r["message"]) for r in rows] == [
+    ("write-ao", "3", "1.25", "ok", ""), ("write-ao", "4", "1.25", "failed", "Write AO error"),
+    ("read-ao", "3", "1.25", "ok", "Read AO: 1.2500")], rows
+for r in rows:
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", r["time"]), r["time"]
+    assert (r["user"], r["host"], r["library"], r["slot"]) == (user, host, library, "3"), r
+PY
+for log in /dev/full "$scratch/no-such-folder/record.csv"; do
+  run "$mz4ao" write-ao "${slot3[@]}" --channel 3 --value 9 --log "$log"
+  [[ $status -eq 1 && "$err" == "mz4ao: cannot keep the record in $log: "* ]] || fail "record $log: status $status, err '$err'"
+done
+run "$mz4ao" read-ao --channel 3 -q
+expect 0 "1.25" ""  # nothing was written
+
+# Progress: on a terminal, for a long run only, on standard error; never into a file or a pipe.
+long=$(printf '0-7,%.0s' {1..20})0-7
+progress() {  # progress CHANNELS REDIRECT: the terminal's bytes
+  script -qec "$mz4ao read-ao --slot 1 --total-channels 8 --channel $1 >/dev/null $2" /dev/null </dev/null
+}
+[[ "$(progress "$long" "")" == *$'\r'"mz4ao: 168 of 168 done, slot 1 channel 7"* ]] || fail "no progress on a terminal"
+[[ "$(progress 0-7,0-7,0-7 "")" != *"done"* ]] || fail "progress for a short run"
+[[ "$(progress "$long" "2>$scratch/progress-err")" != *"done"* && ! -s "$scratch/progress-err" ]] ||
+  fail "progress into a file"
+
+# Ctrl-C: the run stops after the current address, with a summary, the port closed and the
+# record up to date.
+# (Started from Python: a shell's background job has Ctrl-C ignored, as it should stay.)
+many=$(printf '0-7,%.0s' {1..3000})0-7
+status=0
+python3 - "$mz4ao" "$many" "$scratch" <<'PY' || status=$?
+import signal, subprocess, sys, time
+mz4ao, channels, scratch = sys.argv[1:]
+with open(f"{scratch}/out", "wb") as out, open(f"{scratch}/err", "wb") as err:
+    run = subprocess.Popen([mz4ao, "read-ao", "--slot", "1", "--total-channels", "8", "--channel",
+                            channels, "--log", f"{scratch}/interrupted.csv"], stdout=out, stderr=err)
+    time.sleep(0.5)
+    run.send_signal(signal.SIGINT)
+    sys.exit(run.wait(timeout=60))
+PY
+done_runs=$(wc -l <"$scratch/out")
+[[ $status -eq 130 ]] || fail "interrupted: status $status"
+grep -qx "mz4ao: interrupted: $done_runs of 24008 runs done, 0 failed; the port is closed" "$scratch/err" ||
+  fail "interrupted after $done_runs: $(cat "$scratch/err")"
+[[ $(($(wc -l <"$scratch/interrupted.csv") - 1)) -eq $done_runs ]] || fail "the record missed runs"
+"$zubsim" show | grep -q "^Port: *free$" || fail "the port is still open after Ctrl-C"
+
+# Bash completion offers the commands and options.
+completion=$(dirname "$manpage")/mz4ao.bash-completion
+complete_words() {  # complete_words WORD...: what completing the last word offers
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _mz4ao; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$completion" "$@"
+}
+[[ "$(complete_words mz4ao "" | sort)" == "$("$mz4ao" --help | awk '/^Commands:/ {on = 1; next} /^$/ {on = 0} on {print $1}' | sort)" ]] ||
+  fail "completion of the command: $(complete_words mz4ao "")"
+[[ "$(complete_words mz4ao read-ao --for)" == "--format" ]] || fail "completion of --for"
+[[ "$(complete_words mz4ao read-ao --format "" | sort | tr '\n' ' ')" == "csv json text " ]] || fail "completion of --format"
+[[ "$(complete_words mz4ao check-library "$scratch/interrupted.c")" == "$scratch/interrupted.csv" ]] || fail "completion of a library file"
+
 
 # The benchmark's floor does the same work and prints the same.
-for args in "read-ao|" "read-ao --slot 1 --channel 0-7 --total-channels 8|1 0 7 8"; do
-  [[ "$("$mz4ao" ${args%|*})" == "$("$floor" ${args#*|})" ]] || fail "floor differs for ${args%|*}"
+for args in "read-ao|" "read-ao --slot 1 --channel 0-7 --total-channels 8|1 0 7 8" \
+  "read-ao --slot 3 --channel 3-4|3 3 4 4"; do
+  [[ "$("$mz4ao" ${args%|*} 2>/dev/null)" == "$("$floor" ${args#*|} 2>/dev/null)" ]] || fail "floor differs for ${args%|*}"
 done
 
 # Installed: the program, its man page, and the installed library found by itself.
@@ -98,7 +198,10 @@ resolved=$(ldd "$prefix/bin/mz4ao" | awk '$1 == "libzubsdk.so.1" {print $3}')
   fail "installed mz4ao loads libzubsdk from ${resolved:-nowhere}"
 # The same rack as the build's program: it reads what that one wrote.
 run "$prefix/bin/mz4ao" read-safe
-expect 0 "Read Safe ValueAO: 1.5000" ""
+expect 0 "slot 3 channel 1: Read Safe ValueAO: 1.5000" ""
+for program in mz4ao zubsim; do
+  [[ -f "$prefix/share/bash-completion/completions/$program" ]] || fail "no completion installed for $program"
+done
 
 # The man page is clean roff and documents every command the program knows.
 warnings=$(groff -man -ww -z "$manpage" 2>&1) || true
@@ -107,4 +210,8 @@ page=$(groff -man -Tascii -P-cbou "$manpage" 2>/dev/null)
 for command in $("$mz4ao" --help | awk '/^Commands:/ {on = 1; next} /^$/ {on = 0} on {print $1}'); do
   grep -Eq -- "^ {7}$command( |$)" <<<"$page" || fail "the man page does not document $command"
 done
+for section in "SEE ALSO" "ENVIRONMENT" "OUTPUT FORMATS" "COMMISSIONING RECORD"; do
+  grep -q "^$section" <<<"$page" || fail "the man page has no $section"
+done
+grep -q "ZUBSIM_RACK" <<<"$page" || fail "the man page does not name ZUBSIM_RACK"
 echo "companion_cli_test: every check passed"

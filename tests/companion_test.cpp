@@ -1,27 +1,31 @@
-// mz4ao, the command-line companion, in process: its list parser, its command
-// line against a recording library side by side with the form's operations,
-// and whole runs on the simulated rack.
+// mz4ao, the command-line companion, in process: its strict numbers, its
+// command line against a recording library side by side with the form's
+// operations, its formats and record, and whole runs on the simulated rack.
 #include "companion.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "address_field.h"
 #include "fakes.h"
-#include "framework/exception.h"
 #include "linked_io_library.h"
 #include "module_operations.h"
+#include "numbers.h"
+#include "operation_table.h"
+#include "record.h"
 #include "resource.h"
+#include "system.h"
 
 namespace {
 
-using companion::AddressField;
-using companion::AddressRange;
 using fakes::Log;
 using operations::ModuleOperations;
 using Args = std::vector<std::string>;
@@ -53,43 +57,75 @@ Log LibraryCalls(const Log& log) {
   return calls;
 }
 
-// --- Lists and ranges of --slot and --channel ---------------------------------
+// --- Strict numbers ---------------------------------------------------------------
 
-TEST(AddressFieldTest, ListsAndRanges) {
+std::vector<std::pair<int, int>> Ranges(const companion::NumberList& list) {
+  std::vector<std::pair<int, int>> ranges;
+  for (const companion::NumberRange& r : list.ranges) ranges.emplace_back(r.first, r.last);
+  return ranges;
+}
+
+TEST(NumbersTest, ListsAndRangesWithinBounds) {
   const struct {
-    const char16_t* text;
+    const char* text;
     std::vector<std::pair<int, int>> ranges;
   } cases[] = {
-      {u"0-3", {{0, 3}}},
-      {u"1,3,5", {{1, 1}, {3, 3}, {5, 5}}},
-      {u"5,0-1,7-7", {{5, 5}, {0, 1}, {7, 7}}},
-      {u"2147483646-2147483647", {{2147483646, 2147483647}}},
-      {u"3,3", {{3, 3}, {3, 3}}},
+      {"0", {{0, 0}}},
+      {"0-3", {{0, 3}}},
+      {"1:3", {{1, 3}}},
+      {"1,3,5", {{1, 1}, {3, 3}, {5, 5}}},
+      {"5,0-1,7:7", {{5, 5}, {0, 1}, {7, 7}}},
+      {"3,3", {{3, 3}, {3, 3}}},
+      {"063", {{63, 63}}},
+      {"0-63", {{0, 63}}},
   };
   for (const auto& c : cases) {
-    const std::optional<AddressField> field = companion::ParseAddressField(c.text);
-    ASSERT_TRUE(field.has_value()) << fakes::Narrow(c.text);
-    std::vector<std::pair<int, int>> ranges;
-    for (const AddressRange& r : field->ranges) ranges.emplace_back(r.first, r.last);
-    EXPECT_EQ(ranges, c.ranges) << fakes::Narrow(c.text);
+    const auto parsed = companion::ParseNumberList(c.text, companion::kChannelBounds);
+    ASSERT_TRUE(std::holds_alternative<companion::NumberList>(parsed)) << c.text;
+    EXPECT_EQ(Ranges(std::get<companion::NumberList>(parsed)), c.ranges) << c.text;
   }
 }
 
-TEST(AddressFieldTest, OtherTextsPassAsTypedForTheFormsRule) {
-  for (const char16_t* text : {u"3", u"", u"-1", u" +7", u"3abc", u"12.9", u"2147483648", u"abc"}) {
-    const std::optional<AddressField> field = companion::ParseAddressField(text);
-    ASSERT_TRUE(field.has_value()) << fakes::Narrow(text);
-    EXPECT_FALSE(field->IsList()) << fakes::Narrow(text);
-    EXPECT_EQ(field->text, text);
+TEST(NumbersTest, AnythingElseIsRefusedWithItsReason) {
+  const struct {
+    const char* text;
+    const companion::Bounds& bounds;
+    std::string reason;
+  } cases[] = {
+      {"", companion::kChannelBounds, "an empty text is no number"},
+      {"1.5", companion::kChannelBounds, "\"1.5\" is not a whole decimal number"},
+      {"3abc", companion::kSlotBounds, "\"3abc\" is not a whole decimal number"},
+      {" 3", companion::kSlotBounds, "\" 3\" is not a whole decimal number"},
+      {"3\n", companion::kSlotBounds, "\"3\\n\" is not a whole decimal number"},
+      {"+3", companion::kSlotBounds, "\"+3\" is not a whole decimal number"},
+      {"-1", companion::kChannelBounds, "\"-1\" is neither a number nor a range a-b or a:b"},
+      {"\xD9\xA3", companion::kSlotBounds, "\"\xD9\xA3\" is not a whole decimal number"},  // ٣
+      {"0..3", companion::kChannelBounds, "\"0..3\" is not a whole decimal number"},
+      {"1-3-5", companion::kChannelBounds, "\"1-3-5\" is neither a number nor a range a-b or a:b"},
+      {"1:", companion::kChannelBounds, "\"1:\" is neither a number nor a range a-b or a:b"},
+      {"1,", companion::kChannelBounds, "\"1,\" has an empty item"},
+      {"1,,2", companion::kChannelBounds, "\"1,,2\" has an empty item"},
+      {"3-1", companion::kChannelBounds, "the range \"3-1\" runs backwards"},
+      {"64", companion::kChannelBounds, "\"64\" is out of range: channels are 0 to 63"},
+      {"0-2147483647", companion::kChannelBounds,
+       "\"2147483647\" is out of range: channels are 0 to 63"},
+      {"99999999999999999999", companion::kChannelBounds,
+       "\"99999999999999999999\" is out of range: channels are 0 to 63"},
+      {"0", companion::kSlotBounds, "\"0\" is out of range: slots are 1 to 7"},
+      {"1-8", companion::kSlotBounds, "\"8\" is out of range: slots are 1 to 7"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = companion::ParseNumberList(c.text, c.bounds);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.text;
+    EXPECT_EQ(std::get<std::string>(parsed), c.reason) << c.text;
   }
-}
-
-TEST(AddressFieldTest, MalformedListsAreRefused) {
-  for (const char16_t* text :
-       {u"1,", u",1", u"1,,2", u"3-1", u"1-", u"3-", u"-1,0", u"-1-3", u"1--3", u"1-3-5", u"a,b",
-        u"1-3abc", u"1 ,2", u"1, 2", u"0-2147483648", u"99999999999,1", u"+1,2", u"1,\u0661"}) {
-    EXPECT_FALSE(companion::ParseAddressField(text).has_value()) << fakes::Narrow(text);
-  }
+  // A single number takes no list.
+  EXPECT_EQ(std::get<std::string>(companion::ParseNumber("1,2", companion::kTimeoutBounds)),
+            "\"1,2\" is not a whole decimal number");
+  EXPECT_EQ(std::get<std::int32_t>(companion::ParseNumber("2147483647", companion::kTimeoutBounds)),
+            2147483647);
+  EXPECT_EQ(std::get<std::string>(companion::ParseNumber("2147483648", companion::kTimeoutBounds)),
+            "\"2147483648\" is out of range: timeouts are 0 to 2147483647");
 }
 
 // --- The command line against a recording library -----------------------------
@@ -110,48 +146,65 @@ Log FormButtonCalls(const FormCase& c, std::map<std::string, std::int32_t> resul
   for (const InitialText& initial : kInitialTexts) form.texts[initial.id] = initial.text;
   for (const auto& [id, text] : c.fields) form.texts[id] = text;
   ModuleOperations ops(form, library, trace);
-  try {
-    (ops.*c.button)();
-  } catch (const fw::CException& error) {
-    formLog.push_back("refused: " + fakes::Narrow(error.GetErrorMessage()));
-  }
+  (ops.*c.button)();
   return LibraryCalls(formLog);
 }
 
+// The address every line of a single run starts with.
+std::string AddressOf(const FormCase& c) {
+  Log log;
+  fakes::FakeDialog form(log);
+  for (const InitialText& initial : kInitialTexts) form.texts[initial.id] = initial.text;
+  for (const auto& [id, text] : c.fields) form.texts[id] = text;
+  const bool channel = c.button != &ModuleOperations::ConfigureWatchdog &&
+                       c.button != &ModuleOperations::GetWatchdogConfig &&
+                       c.button != &ModuleOperations::ResetWatchdog &&
+                       c.button != &ModuleOperations::RefreshWatchdog;
+  std::string address = "slot " + fakes::Narrow(form.texts[IDC_SLOT]);
+  if (channel) address += " channel " + fakes::Narrow(form.texts[IDC_CHANNEL]);
+  return address + ": ";
+}
+
 const FormCase kFormCases[] = {
-    {{"write-ao"}, {}, &ModuleOperations::WriteOutput},
-    {{"clear"}, {}, &ModuleOperations::ClearOutput},
+    {{"write-ao", "--slot", "3", "--total-channels", "4", "--channel", "1", "--value", "3.5"},
+     {},
+     &ModuleOperations::WriteOutput},
+    {{"clear", "--slot=3", "--total-channels=4", "--channel=1"},
+     {},
+     &ModuleOperations::ClearOutput},
     {{"read-ao"}, {}, &ModuleOperations::ReadOutput},
-    {{"config-wdt"}, {}, &ModuleOperations::ConfigureWatchdog},
-    {{"get-wdt-config"}, {}, &ModuleOperations::GetWatchdogConfig},
-    {{"reset-wdt"}, {}, &ModuleOperations::ResetWatchdog},
-    {{"refresh-wdt"}, {}, &ModuleOperations::RefreshWatchdog},
-    {{"read-poweron"}, {}, &ModuleOperations::ReadPowerOnValue},
-    {{"write-poweron"}, {}, &ModuleOperations::WritePowerOnValue},
-    {{"read-safe"}, {}, &ModuleOperations::ReadSafeValue},
-    {{"write-safe"}, {}, &ModuleOperations::WriteSafeValue},
-    // Every field given, each text as typed into the form.
-    {{"write-safe", "--slot", "5x", "--total-channels", " 8", "--channel=-2", "--value", "-2.5e-1"},
-     {{IDC_SLOT, u"5x"},
-      {IDC_TOTAL_CHANNELS, u" 8"},
-      {IDC_CHANNEL, u"-2"},
-      {IDC_AO_VALUE, u"-2.5e-1"}},
-     &ModuleOperations::WriteSafeValue},
-    {{"--value", "12.75", "write-poweron", "--channel", "3"},
-     {{IDC_AO_VALUE, u"12.75"}, {IDC_CHANNEL, u"3"}},
-     &ModuleOperations::WritePowerOnValue},
-    {{"config-wdt", "--slot", "300", "--timeout", "40.9"},
-     {{IDC_SLOT, u"300"}, {IDC_WDT_TIMEOUT, u"40.9"}},
+    {{"config-wdt", "--slot", "3", "--timeout", "40"},
+     {{IDC_WDT_TIMEOUT, u"40"}},
      &ModuleOperations::ConfigureWatchdog},
-    {{"read-poweron", "--slot", "259", "--total-channels", ""},
-     {{IDC_SLOT, u"259"}, {IDC_TOTAL_CHANNELS, u""}},
+    {{"get-wdt-config"}, {}, &ModuleOperations::GetWatchdogConfig},
+    {{"reset-wdt", "--slot", "3"}, {}, &ModuleOperations::ResetWatchdog},
+    {{"refresh-wdt", "--slot", "3"}, {}, &ModuleOperations::RefreshWatchdog},
+    {{"read-poweron"}, {}, &ModuleOperations::ReadPowerOnValue},
+    {{"write-poweron", "--slot", "3", "--total-channels", "4", "--channel", "1", "--value", "3.5"},
+     {},
+     &ModuleOperations::WritePowerOnValue},
+    {{"read-safe"}, {}, &ModuleOperations::ReadSafeValue},
+    {{"write-safe", "--slot", "3", "--total-channels", "4", "--channel", "1", "--value", "3.5"},
+     {},
+     &ModuleOperations::WriteSafeValue},
+    // Every field given, in any order; a value text as typed into the form.
+    {{"write-safe", "--slot", "5", "--total-channels", "8", "--channel=2", "--value", " -2.5e-1\n"},
+     {{IDC_SLOT, u"5"},
+      {IDC_TOTAL_CHANNELS, u"8"},
+      {IDC_CHANNEL, u"2"},
+      {IDC_AO_VALUE, u" -2.5e-1\n"}},
+     &ModuleOperations::WriteSafeValue},
+    {{"--value", "12.75", "write-poweron", "--channel", "3", "--slot", "1", "--total-channels",
+      "8"},
+     {{IDC_AO_VALUE, u"12.75"}, {IDC_SLOT, u"1"}, {IDC_TOTAL_CHANNELS, u"8"}, {IDC_CHANNEL, u"3"}},
+     &ModuleOperations::WritePowerOnValue},
+    {{"config-wdt", "--slot", "7", "--timeout", "2147483647"},
+     {{IDC_SLOT, u"7"}, {IDC_WDT_TIMEOUT, u"2147483647"}},
+     &ModuleOperations::ConfigureWatchdog},
+    // Leading zeros are digits too; past the form's 19 characters the number is still read.
+    {{"read-poweron", "--slot", "00000000000000000005", "--total-channels", "064"},
+     {{IDC_SLOT, u"5"}, {IDC_TOTAL_CHANNELS, u"64"}},
      &ModuleOperations::ReadPowerOnValue},
-    {{"read-ao", "--slot", "                   7"},
-     {{IDC_SLOT, u"                   7"}},
-     &ModuleOperations::ReadOutput},
-    // A refused value: the port opened and closed, nothing written.
-    {{"write-ao", "--value", "3,5"}, {{IDC_AO_VALUE, u"3,5"}}, &ModuleOperations::WriteOutput},
-    {{"write-safe", "--value", ""}, {{IDC_AO_VALUE, u""}}, &ModuleOperations::WriteSafeValue},
 };
 
 TEST(CompanionCallsTest, SameLibraryCallsAsTheFormsButton) {
@@ -161,13 +214,15 @@ TEST(CompanionCallsTest, SameLibraryCallsAsTheFormsButton) {
     fakes::CapturedStream trace;
     const Log formCalls = FormButtonCalls(c, {}, formLog, trace.stream());
 
-    // The module query's trace, byte for byte, then each text the form puts
-    // into a field, one line each.
-    std::string expectedOut = trace.Text();
+    // Each text the form puts into a field, one line each after the address;
+    // the module query's trace, byte for byte, on standard error.
+    std::string expectedOut;
     for (const std::string& entry : formLog) {
       if (const std::size_t at = entry.find(" \"");
           entry.starts_with("set ") && at != std::string::npos) {
-        expectedOut += entry.substr(at + 2, entry.size() - at - 3) + "\n";
+        const bool timeout = entry.starts_with("set " + std::to_string(IDC_WDT_TIMEOUT) + " ");
+        expectedOut += AddressOf(c) + (timeout ? "Get WDT Config: " : "") +
+                       entry.substr(at + 2, entry.size() - at - 3) + "\n";
       }
     }
 
@@ -176,12 +231,13 @@ TEST(CompanionCallsTest, SameLibraryCallsAsTheFormsButton) {
     const Outcome outcome = RunCompanion(c.args, library);
     EXPECT_EQ(log, formCalls);
     EXPECT_EQ(outcome.out, expectedOut);
-    EXPECT_EQ(outcome.status, outcome.err.empty() ? 0 : 1) << outcome.err;
+    EXPECT_EQ(outcome.err, trace.Text());
+    EXPECT_EQ(outcome.status, 0);
   }
 }
 
 // With every call failing, each box the form shows is one line on standard
-// error and the status is 1; a successful run prints nothing there.
+// error, after the address, and the status is 1.
 TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
   std::map<std::string, std::int32_t> failing;
   for (const char* name : {"uart_SendCmdExt", "zub_WriteAO", "zub_ReadAO", "zub_SetModuleWDTConfig",
@@ -195,15 +251,14 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
     Log formLog;
     fakes::CapturedStream trace;
     const Log formCalls = FormButtonCalls(c, failing, formLog, trace.stream());
-    std::string expectedErr;
+    std::string expectedErr = trace.Text();
     for (const std::string& entry : formLog) {
       if (const std::size_t at = entry.find(" text=\"");
           entry.starts_with("box") && at != std::string::npos) {
-        expectedErr += "mz4ao: " + entry.substr(at + 7, entry.size() - at - 8) + "\n";
+        expectedErr +=
+            "mz4ao: " + AddressOf(c) + entry.substr(at + 7, entry.size() - at - 8) + "\n";
       }
-      if (entry.starts_with("refused: ")) expectedErr += "mz4ao: " + entry.substr(9) + "\n";
     }
-    ASSERT_FALSE(expectedErr.empty());
 
     Log log;
     fakes::RecordingLibrary library(log);
@@ -211,14 +266,33 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
     const Outcome outcome = RunCompanion(c.args, library);
     EXPECT_EQ(log, formCalls);
     EXPECT_EQ(outcome.status, companion::kExitRunFailed);
+    EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, expectedErr);
   }
 }
 
-// Each line where the form would show it: fields on standard output, boxes on
-// standard error; in a list, every line names its address.
+// Any non-zero result is success: the maker's library need not answer 1.
+TEST(CompanionCallsTest, AnyNonZeroResultIsSuccess) {
+  Log log;
+  fakes::RecordingLibrary library(log);
+  library.results = {{"zub_WriteAO", -7}, {"zub_ReadAO", 2}};
+  EXPECT_EQ(RunCompanion({"write-ao", "--slot", "3", "--total-channels", "4", "--channel", "1",
+                          "--value", "1"},
+                         library)
+                .status,
+            0);
+  EXPECT_EQ(RunCompanion({"read-ao"}, library).status, 0);
+}
+
+// Each line where the form would show it, every one named by its address:
+// fields on standard output, boxes and the module query's trace on standard error.
 TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
   const std::string handleLine = fakes::PrintedPointer(fakes::kOpenedHandle) + "\r\n";
+  const Args write = {"write-ao", "--total-channels", "4", "--value", "1"};
+  auto with = [](Args args, std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+  };
   const struct {
     Args args;
     std::string reply;
@@ -226,60 +300,50 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"read-ao"}, "", "", "Read AO: 42.0000\n", ""},
-      {{"read-safe", "--channel", "2"}, "", "", "Read Safe ValueAO: 42.0000\n", ""},
-      {{"get-wdt-config"}, "", "", "4000000000\n", ""},
-      {{"write-ao"}, "", "", "", ""},
-      {{"write-ao"}, "", "zub_WriteAO", "", "mz4ao: Write AO error\n"},
+      {{"read-ao"}, "", "", "slot 3 channel 1: Read AO: 42.0000\n", ""},
+      {{"read-safe", "--channel", "2"},
+       "",
+       "",
+       "slot 3 channel 2: Read Safe ValueAO: 42.0000\n",
+       ""},
+      {{"get-wdt-config"}, "", "", "slot 3: Get WDT Config: 4000000000\n", ""},
+      {with(write, {"--slot", "3", "--channel", "1"}), "", "", "", ""},
+      {with(write, {"--slot", "3", "--channel", "1"}), "", "zub_WriteAO", "",
+       "mz4ao: slot 3 channel 1: Write AO error\n"},
       {{"read-poweron"},
        "!00QB484",
        "",
-       handleLine + "$00M\r\n!00QB484\r\nRead PowerOn ValueAO: 42.0000\n",
-       ""},
+       "slot 3 channel 1: Read PowerOn ValueAO: 42.0000\n",
+       handleLine + "$00M\r\n!00QB484\r\n"},
       // The notice's line breaks become one blank, so it stays one line.
       {{"read-poweron"},
        "!00QB482",
        "",
-       handleLine + "$00M\r\n!00QB482\r\n",
-       "mz4ao: Your module is QB482(W). The module do not support Read_AO_Power_On function\n"},
-      // A refused text is quoted back as typed, in UTF-8.
-      {{"write-safe", "--value", "3,5\xE2\x82\xAC"},
        "",
-       "",
-       "",
-       "mz4ao: \"3,5\xE2\x82\xAC\" is not a valid AO value. Type a decimal number such as 3.5 or "
-       "-10.\n"},
-      {{"write-safe", "--value", "\xFF"},
-       "",
-       "",
-       "",
-       "mz4ao: \"\xEF\xBF\xBD\" is not a valid AO value. Type a decimal number such as 3.5 or "
-       "-10.\n"},
-      // A single channel text is named by the number the library gets.
-      {{"write-ao", "--slot", "1,3", "--channel", "2x"},
-       "",
-       "zub_WriteAO",
-       "",
+       handleLine + "$00M\r\n!00QB482\r\nmz4ao: slot 3 channel 1: Your module is QB482(W). The "
+                    "module do not support Read_AO_Power_On function\n"},
+      {with(write, {"--slot", "1,3", "--channel", "2"}), "", "zub_WriteAO", "",
        "mz4ao: slot 1 channel 2: Write AO error\nmz4ao: slot 3 channel 2: Write AO error\n"},
-      {{"write-ao", "--channel", "0,1", "--value", "abc"},
+      // The watchdog commands run once per slot.
+      {{"get-wdt-config", "--slot", "1-2"},
        "",
        "",
-       "",
-       "mz4ao: slot 3 channel 0: \"abc\" is not a valid AO value. Type a decimal number such as "
-       "3.5 or -10.\n"
-       "mz4ao: slot 3 channel 1: \"abc\" is not a valid AO value. Type a decimal number such as "
-       "3.5 or -10.\n"},
-      // The watchdog commands run once per slot, whatever the channels.
-      {{"get-wdt-config", "--slot", "1-2", "--channel", "0-3"},
-       "",
-       "",
-       "slot 1: 4000000000\nslot 2: 4000000000\n",
+       "slot 1: Get WDT Config: 4000000000\nslot 2: Get WDT Config: 4000000000\n",
        ""},
-      {{"reset-wdt", "--slot", "6,7"},
+      {{"reset-wdt", "--slot", "6:7"},
        "",
        "zub_ResetModuleWDT",
        "",
        "mz4ao: slot 6: Reset Module WDT error\nmz4ao: slot 7: Reset Module WDT error\n"},
+      // -q: the value alone, as the machine formats write it; errors as ever.
+      {{"read-ao", "-q", "--channel", "0-1"}, "", "", "42.0\n42.0\n", ""},
+      {{"get-wdt-config", "--quiet"}, "", "", "4000000000\n", ""},
+      {with(write, {"-q", "--slot", "3", "--channel", "1"}), "", "", "", ""},
+      {{"read-safe", "-q"},
+       "",
+       "zub_ReadModuleSafeValueAO",
+       "",
+       "mz4ao: slot 3 channel 1: Read Safe ValueAO error\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -290,7 +354,7 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
     library.reply = c.reply;
     if (*c.failingCall != '\0') library.results[c.failingCall] = 0;
     const Outcome outcome = RunCompanion(c.args, library);
-    EXPECT_EQ(outcome.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(outcome.status, c.err.empty() || c.err.ends_with("\r\n") ? 0 : 1);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
   }
@@ -301,7 +365,7 @@ TEST(CompanionListTest, RunsOncePerAddressInOrderEachWithItsOwnPort) {
   fakes::RecordingLibrary library(log);
   library.cellValue = 1.5f;
   const Outcome outcome = RunCompanion(
-      {"read-safe", "--slot", "5,1", "--channel", "2-3", "--total-channels", "8"}, library);
+      {"read-safe", "--slot", "5,1", "--channel", "2:3", "--total-channels", "8"}, library);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(log, (Log{
                      "uart_Open(\"\")",
@@ -325,30 +389,354 @@ TEST(CompanionListTest, RunsOncePerAddressInOrderEachWithItsOwnPort) {
   EXPECT_EQ(outcome.err, "");
 }
 
+// --- The machine-readable formats (parsed by a real parser in companion_cli) ----
+
+TEST(CompanionFormatTest, CsvAndJsonLines) {
+  const Args address = {"--slot", "3", "--total-channels", "4", "--channel", "0,1"};
+  auto with = [&address](std::initializer_list<std::string> args) {
+    Args all(args);
+    all.insert(all.begin() + 1, address.begin(), address.end());
+    return all;
+  };
+  const struct {
+    Args args;
+    const char* failingCall;
+    std::string out;
+  } cases[] = {
+      {with({"read-ao", "--format", "csv"}), "",
+       "slot,channel,operation,value,timeout,ok,message\n"
+       "3,0,read-ao,0.1,,true,Read AO: 0.1000\n"
+       "3,1,read-ao,0.1,,true,Read AO: 0.1000\n"},
+      {with({"write-safe", "--value", "-10", "--format=csv"}), "zub_WriteModuleSafeValueAO",
+       "slot,channel,operation,value,timeout,ok,message\n"
+       "3,0,write-safe,-10.0,,false,Write Safe ValueAO error\n"
+       "3,1,write-safe,-10.0,,false,Write Safe ValueAO error\n"},
+      {{"config-wdt", "--slot", "1", "--timeout", "40", "--format", "csv"},
+       "",
+       "slot,channel,operation,value,timeout,ok,message\n1,,config-wdt,,40,true,\n"},
+      {with({"read-ao", "--format", "json"}), "zub_ReadAO",
+       R"({"slot":3,"channel":0,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error"})"
+       "\n"
+       R"({"slot":3,"channel":1,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error"})"
+       "\n"},
+      {{"get-wdt-config", "--slot", "2", "--format", "json"},
+       "",
+       R"({"slot":2,"channel":null,"operation":"get-wdt-config","value":null,"timeout":4000000000,"ok":true,"message":"Get WDT Config: 4000000000"})"
+       "\n"},
+      {{"write-ao", "--slot", "2", "--total-channels", "4", "--channel", "3", "--value", "3",
+        "--format", "json"},
+       "",
+       R"({"slot":2,"channel":3,"operation":"write-ao","value":3.0,"timeout":null,"ok":true,"message":""})"
+       "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Log log;
+    fakes::RecordingLibrary library(log);
+    library.cellValue = 0.1f;
+    library.watchdogTimeout = 4000000000u;
+    if (*c.failingCall != '\0') library.results[c.failingCall] = 0;
+    const Outcome outcome = RunCompanion(c.args, library);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.status, *c.failingCall == '\0' ? 0 : 1);
+  }
+}
+
+TEST(CompanionFormatTest, CsvFieldsAreQuotedOnlyWhenTheyMustBe) {
+  const struct {
+    std::string field, written;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    companion::AppendCsvField(line, c.field);
+    EXPECT_EQ(line, c.written) << c.field;
+  }
+}
+
+// A value in every output but the form's own lines: the shortest text that
+// reads back as the same float, always with a decimal point.
+TEST(CompanionFormatTest, NumbersAlwaysHaveADecimalPoint) {
+  const std::pair<float, std::string> cases[] = {
+      {3.5f, "3.5"},
+      {-10.0f, "-10.0"},
+      {0.0f, "0.0"},
+      {-0.0f, "-0.0"},
+      {0.1f, "0.1"},
+      {1e-5f, "0.00001"},
+      {12345678.0f, "12345678.0"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(companion::NumberText(value), text);
+}
+
+// --- --dry-run: what would be called, and nothing called ------------------------
+
+TEST(CompanionDryRunTest, EveryCommandCallsNothingAndListsItsCalls) {
+  for (const FormCase& c : kFormCases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Log formLog;
+    fakes::CapturedStream trace;
+    const Log formCalls = FormButtonCalls(c, {}, formLog, trace.stream());
+
+    Args args = c.args;
+    args.push_back("--dry-run");
+    Log log;
+    fakes::RecordingLibrary library(log);
+    const Outcome outcome = RunCompanion(args, library);
+    EXPECT_EQ(log, Log{});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    // One line per call the button makes, each after the address, in order.
+    std::istringstream lines(outcome.out);
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      ASSERT_LT(count, formCalls.size()) << line;
+      const std::string prefix = AddressOf(c) + "would call ";
+      ASSERT_TRUE(line.starts_with(prefix)) << line;
+      const std::string name = formCalls[count].substr(0, formCalls[count].find('('));
+      EXPECT_TRUE(line.substr(prefix.size()).starts_with(name + "(")) << line;
+    }
+    EXPECT_EQ(count, formCalls.size()) << outcome.out;
+  }
+}
+
+TEST(CompanionDryRunTest, ShowsTheArgumentsItWouldSend) {
+  Log log;
+  fakes::RecordingLibrary library(log);
+  const Outcome outcome =
+      RunCompanion({"write-poweron", "--slot", "2", "--total-channels", "8", "--channel", "7",
+                    "--value", "-2.5e-1", "--dry-run", "--format", "json"},
+                   library);
+  EXPECT_EQ(log, Log{});
+  EXPECT_EQ(
+      outcome.out,
+      R"j({"slot":2,"channel":7,"operation":"write-poweron","value":-0.25,"timeout":null,"ok":true,"message":"uart_Open(\"\"); zub_WriteModulePowerOnValueAO(port, slot 2, channel 7, total channels 8, value -0.25); uart_Close(port)"})j"
+      "\n");
+  EXPECT_EQ(
+      RunCompanion({"config-wdt", "--slot", "4", "--timeout", "15", "--dry-run"}, library).out,
+      "slot 4: would call uart_Open(\"\")\n"
+      "slot 4: would call zub_SetModuleWDTConfig(port, slot 4, 1, timeout 15, 0)\n"
+      "slot 4: would call uart_Close(port)\n");
+  EXPECT_EQ(log, Log{});
+}
+
+// --- Ctrl-C: the run stops after the current address ---------------------------
+
+// Forwards to a recording library and asks the run to stop, as Ctrl-C does,
+// during the read at the given channel.
+class InterruptingLibrary final : public iolib::IoLibrary {
+ public:
+  InterruptingLibrary(fakes::RecordingLibrary& inner, std::int32_t atChannel)
+      : inner_(inner), atChannel_(atChannel) {}
+  iolib::Handle uart_Open(const char* c) override { return inner_.uart_Open(c); }
+  void uart_Close(iolib::Handle p) override { inner_.uart_Close(p); }
+  std::int32_t uart_SendCmdExt(iolib::Handle p, const char* c, std::uint32_t cs, char* r,
+                               std::uint32_t rs) override {
+    return inner_.uart_SendCmdExt(p, c, cs, r, rs);
+  }
+  std::int32_t zub_ChangeSlot(std::uint8_t s) override { return inner_.zub_ChangeSlot(s); }
+  std::int32_t zub_WriteAO(iolib::Handle p, std::int32_t s, std::int32_t c, std::int32_t t,
+                           float v) override {
+    return inner_.zub_WriteAO(p, s, c, t, v);
+  }
+  std::int32_t zub_ReadAO(iolib::Handle p, std::int32_t s, std::int32_t c, std::int32_t t,
+                          float* v) override {
+    if (c == atChannel_) companion::RequestStop();
+    return inner_.zub_ReadAO(p, s, c, t, v);
+  }
+  std::int32_t zub_SetModuleWDTConfig(iolib::Handle p, std::int32_t s, std::int32_t e,
+                                      std::int32_t t, std::int32_t m) override {
+    return inner_.zub_SetModuleWDTConfig(p, s, e, t, m);
+  }
+  std::int32_t zub_GetModuleWDTConfig(iolib::Handle p, std::int32_t s, std::uint32_t* e,
+                                      std::uint32_t* t, std::uint32_t* st) override {
+    return inner_.zub_GetModuleWDTConfig(p, s, e, t, st);
+  }
+  std::int32_t zub_ResetModuleWDT(iolib::Handle p, std::int32_t s) override {
+    return inner_.zub_ResetModuleWDT(p, s);
+  }
+  std::int32_t zub_RefreshModuleWDT(iolib::Handle p, std::int32_t s) override {
+    return inner_.zub_RefreshModuleWDT(p, s);
+  }
+  std::int32_t zub_ReadModulePowerOnValueAO(iolib::Handle p, std::int32_t s, std::int32_t c,
+                                            std::int32_t t, float* v) override {
+    return inner_.zub_ReadModulePowerOnValueAO(p, s, c, t, v);
+  }
+  std::int32_t zub_WriteModulePowerOnValueAO(iolib::Handle p, std::int32_t s, std::int32_t c,
+                                             std::int32_t t, float v) override {
+    return inner_.zub_WriteModulePowerOnValueAO(p, s, c, t, v);
+  }
+  std::int32_t zub_ReadModuleSafeValueAO(iolib::Handle p, std::int32_t s, std::int32_t c,
+                                         std::int32_t t, float* v) override {
+    return inner_.zub_ReadModuleSafeValueAO(p, s, c, t, v);
+  }
+  std::int32_t zub_WriteModuleSafeValueAO(iolib::Handle p, std::int32_t s, std::int32_t c,
+                                          std::int32_t t, float v) override {
+    return inner_.zub_WriteModuleSafeValueAO(p, s, c, t, v);
+  }
+
+ private:
+  fakes::RecordingLibrary& inner_;
+  std::int32_t atChannel_;
+};
+
+TEST(CompanionInterruptTest, StopsAfterTheCurrentAddressWithItsPortClosed) {
+  Log log;
+  fakes::RecordingLibrary recording(log);
+  recording.results["zub_ReadAO"] = 0;  // every read fails, so the summary counts them
+  InterruptingLibrary library(recording, 2);
+  const Outcome outcome = RunCompanion(
+      {"read-ao", "--slot", "1", "--total-channels", "8", "--channel", "0-7"}, library);
+  EXPECT_EQ(outcome.status, companion::kExitInterrupted);
+  EXPECT_EQ(log.size(), 9u);  // channels 0, 1 and 2, each opened, read and closed
+  EXPECT_EQ(log.back(), "uart_Close(port)");
+  EXPECT_TRUE(
+      outcome.err.ends_with("mz4ao: slot 1 channel 2: Read AO error\n"
+                            "mz4ao: interrupted: 3 of 8 runs done, 3 failed; the port is closed\n"))
+      << outcome.err;
+
+  // The next run starts afresh.
+  log.clear();
+  EXPECT_EQ(RunCompanion({"read-ao", "--channel", "0:1"}, library).status, 1);
+  EXPECT_EQ(log.size(), 6u);
+}
+
+// --- --log: the commissioning record ----------------------------------------------
+
+class CompanionRecordTest : public testing::Test {
+ protected:
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("mz4ao-record-" + std::to_string(std::random_device{}()));
+  std::filesystem::path file = folder / "record.csv";
+  void SetUp() override { std::filesystem::create_directories(folder); }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::vector<std::string> Lines() const {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(CompanionRecordTest, OneLinePerRunAppendedAfterTheHeader) {
+  Log log;
+  fakes::RecordingLibrary library(log);
+  library.results["zub_WriteAO"] = 0;
+  const std::string path = file.string();
+  EXPECT_EQ(RunCompanion({"write-ao", "--slot", "3", "--total-channels", "4", "--channel", "0,1",
+                          "--value", "2.5", "--log", path},
+                         library)
+                .status,
+            1);
+  library.results.clear();
+  EXPECT_EQ(
+      RunCompanion({"config-wdt", "--slot", "1", "--timeout", "40", "--log", path}, library).status,
+      0);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], companion::kRecordHeader);
+  // After time, user, host and library.
+  auto tail = [](const std::string& line) {
+    std::size_t at = 0;
+    for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
+    return line.substr(at);
+  };
+  EXPECT_EQ(tail(lines[1]), "write-ao,3,0,2.5,,failed,Write AO error");
+  EXPECT_EQ(tail(lines[2]), "write-ao,3,1,2.5,,failed,Write AO error");
+  EXPECT_EQ(tail(lines[3]), "config-wdt,1,,,40,ok,");
+  // The time carries its offset: 2026-12-20T14:05:09+01:00.
+  EXPECT_EQ(lines[3].find(','), 25u);
+  EXPECT_EQ(lines[3][10], 'T');
+  EXPECT_TRUE(lines[3][19] == '+' || lines[3][19] == '-') << lines[3];
+  EXPECT_EQ(lines[3][22], ':');
+}
+
+TEST_F(CompanionRecordTest, ARunThatCannotKeepItsRecordCallsNothing) {
+  Log log;
+  fakes::RecordingLibrary library(log);
+  const Outcome outcome =
+      RunCompanion({"read-ao", "--log", (folder / "missing" / "record.csv").string()}, library);
+  EXPECT_EQ(outcome.status, companion::kExitRunFailed);
+  EXPECT_EQ(log, Log{});
+  EXPECT_TRUE(outcome.err.starts_with("mz4ao: cannot keep the record in ")) << outcome.err;
+  // A dry run keeps none.
+  EXPECT_EQ(RunCompanion({"read-ao", "--dry-run", "--log", file.string()}, library).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 // --- Usage errors: status 2, one line why, the usage, and no library call ------
 
 TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
+  const Args write = {"write-ao", "--slot", "3", "--total-channels", "4", "--channel", "1"};
+  auto with = [&write](std::initializer_list<std::string> more) {
+    Args args = write;
+    args.insert(args.end(), more);
+    return args;
+  };
   const struct {
     Args args;
     std::string reason;
   } cases[] = {
       {{}, "no command given"},
       {{"--slot", "3"}, "no command given"},
-      {{"read"}, "unknown command 'read'"},
-      {{"READ-AO"}, "unknown command 'READ-AO'"},
+      {{"read"}, "unknown command \"read\""},
+      {{"READ-AO"}, "unknown command \"READ-AO\""},
       {{"read-ao", "--bogus"}, "unknown option '--bogus'"},
       {{"read-ao", "-x"}, "unknown option '-x'"},
+      {{"read-ao", "--t=3"}, "option '--t' is ambiguous: --total-channels, --timeout"},
       {{"read-ao", "--slot"}, "option '--slot' needs an argument"},
-      {{"write-ao", "--value"}, "option '--value' needs an argument"},
       {{"read-ao", "--help=yes"}, "option '--help' takes no argument"},
-      {{"read-ao", "--slot", "1-"}, "malformed list or range for --slot: '1-'"},
-      {{"read-ao", "--channel", "3-0"}, "malformed list or range for --channel: '3-0'"},
-      // Checked even where the command ignores the channel.
-      {{"reset-wdt", "--channel", "1,,2"}, "malformed list or range for --channel: '1,,2'"},
+      {{"read-ao", "--dry-run=no"}, "option '--dry-run' takes no argument"},
+      // Strict numbers: what the form would read leniently is refused here.
+      {{"read-ao", "--channel", "1:3:5"},
+       "--channel: \"1:3:5\" is neither a number nor a range a-b or a:b"},
+      {{"read-ao", "--channel", "0..3"}, "--channel: \"0..3\" is not a whole decimal number"},
+      {{"read-ao", "--channel", ""}, "--channel: an empty text is no number"},
+      {{"read-ao", "--channel", "64"}, "--channel: \"64\" is out of range: channels are 0 to 63"},
+      {{"read-ao", "--channel", "0-2147483647"},
+       "--channel: \"2147483647\" is out of range: channels are 0 to 63"},
+      {{"read-ao", "--slot", "8"}, "--slot: \"8\" is out of range: slots are 1 to 7"},
+      {{"read-ao", "--slot", "-1"}, "--slot: \"-1\" is neither a number nor a range a-b or a:b"},
+      {{"read-ao", "--slot", " 3"}, "--slot: \" 3\" is not a whole decimal number"},
+      {{"read-ao", "--total-channels", "0"},
+       "--total-channels: \"0\" is out of range: total channels are 1 to 64"},
+      {{"read-ao", "--total-channels", "4,8"},
+       "--total-channels: \"4,8\" is not a whole decimal number"},
+      {{"config-wdt", "--slot", "3", "--timeout", "4.5"},
+       "--timeout: \"4.5\" is not a whole decimal number"},
+      {{"config-wdt", "--slot", "3", "--timeout", "4s"},
+       "--timeout: \"4s\" is not a whole decimal number"},
+      {{"config-wdt", "--slot", "3", "--timeout", "-1"},
+       "--timeout: \"-1\" is not a whole decimal number"},
+      {with({"--value", "3,5"}),
+       "\"3,5\" is not a valid AO value. Type a decimal number such as 3.5 or -10."},
+      {with({"--value", ""}),
+       "\"\" is not a valid AO value. Type a decimal number such as 3.5 or -10."},
+      // Checked even where the command ignores the field.
+      {{"reset-wdt", "--slot", "3", "--channel", "1,,2"}, "--channel: \"1,,2\" has an empty item"},
+      // An option the command does not read.
+      {{"read-ao", "--value", "9"}, "read-ao does not read --value"},
+      {{"clear", "--slot", "3", "--total-channels", "4", "--channel", "1", "--value", "0"},
+       "clear does not read --value"},
+      {{"get-wdt-config", "--channel", "1"}, "get-wdt-config does not read --channel"},
+      {{"reset-wdt", "--slot", "3", "--total-channels", "4"},
+       "reset-wdt does not read --total-channels"},
+      {{"read-safe", "--timeout", "40"}, "read-safe does not read --timeout"},
+      {{"--format", "xml", "read-ao"}, "--format: \"xml\" is none of text, csv, json"},
+      {{"read-ao", "-q", "--format", "json"},
+       "-q prints the value alone and takes no --format json"},
+      {{"read-ao", "--log", ""}, "--log: an empty text names no file"},
       {{"read-ao", "write-ao"}, "unexpected argument 'write-ao'"},
       {{"read-ao", "--", "3"}, "unexpected argument '3'"},
+      {{"--", "read-ao", "extra"}, "unexpected argument 'extra'"},
       // An error anywhere wins over --help.
-      {{"--help", "--slot", "1-"}, "malformed list or range for --slot: '1-'"},
+      {{"--help", "--slot", "1-"}, "--slot: \"1-\" is neither a number nor a range a-b or a:b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -364,6 +752,42 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
   }
 }
 
+// A command that changes the module takes nothing from the form's initial
+// texts: leaving out any field it reads is a usage error naming that field.
+TEST(CompanionUsageTest, ChangingCommandsNeedEveryFieldTheyRead) {
+  for (const operations::OperationEntry& command : operations::OperationTable()) {
+    std::vector<std::pair<std::string, std::string>> fields = {{"--slot", "3"}};
+    if (command.addressesChannel) {
+      fields.push_back({"--total-channels", "4"});
+      fields.push_back({"--channel", "1"});
+    }
+    if (command.readsValue) fields.push_back({"--value", "2.5"});
+    if (command.readsTimeout) fields.push_back({"--timeout", "40"});
+    for (std::size_t left = 0; left <= fields.size(); ++left) {
+      Args args{std::string(command.command)};
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i != left) args.insert(args.end(), {fields[i].first, fields[i].second});
+      }
+      SCOPED_TRACE(testing::PrintToString(args));
+      Log log;
+      fakes::RecordingLibrary library(log);
+      const Outcome outcome = RunCompanion(args, library);
+      if (left == fields.size() || !command.changesModule) {
+        EXPECT_EQ(outcome.status, 0) << outcome.err;  // all given, or a read that has defaults
+        EXPECT_NE(log, Log{});
+        continue;
+      }
+      EXPECT_EQ(outcome.status, companion::kExitUsage);
+      EXPECT_EQ(log, Log{});
+      EXPECT_TRUE(outcome.err.starts_with(
+          "mz4ao: " + std::string(command.command) +
+          " changes the module, so every field it reads must be given: missing " +
+          fields[left].first + "\n"))
+          << outcome.err;
+    }
+  }
+}
+
 TEST(CompanionUsageTest, HelpAndVersionPrintAndCallNothing) {
   const struct {
     Args args;
@@ -372,6 +796,7 @@ TEST(CompanionUsageTest, HelpAndVersionPrintAndCallNothing) {
       {{"--version"}, "mz4ao 1.0.0.1\n"},
       {{"--help"}, "Usage: mz4ao COMMAND "},
       {{"-h"}, "Usage: mz4ao COMMAND "},
+      {{"--he"}, "Usage: mz4ao COMMAND "},
       {{"write-ao", "--value", "1", "--help"}, "Usage: mz4ao COMMAND "},
       {{"--", "--help"}, ""},
   };
@@ -396,11 +821,11 @@ TEST(CompanionUsageTest, HelpNamesEveryCommandAndTheFormsInitialTexts) {
   Log log;
   fakes::RecordingLibrary library(log);
   const std::string help = RunCompanion({"--help"}, library).out;
-  for (const FormCase& c : kFormCases) {
-    EXPECT_NE(help.find("\n  " + c.args.front() + " "), std::string::npos) << c.args.front();
+  for (const operations::OperationEntry& command : operations::OperationTable()) {
+    EXPECT_NE(help.find("\n  " + std::string(command.command) + " "), std::string::npos)
+        << command.command;
   }
-  for (const char* initial :
-       {"(default 3)", "(default 4)", "(default 1)", "(default 3.5)", "(default empty"}) {
+  for (const char* initial : {"(default 3)", "(default 4)", "(default 1)"}) {
     EXPECT_NE(help.find(initial), std::string::npos) << initial;
   }
 }
@@ -414,8 +839,14 @@ class CompanionRackTest : public testing::Test {
 };
 
 TEST_F(CompanionRackTest, BulkSafeValuesOverSlotThreeReadBack) {
-  EXPECT_EQ(Run({"write-safe", "--slot", "3", "--channel", "0-3", "--value", "2.5"}).status, 0);
-  EXPECT_EQ(Run({"write-safe", "--channel", "1,3", "--value", "-1.25"}).status, 0);
+  EXPECT_EQ(Run({"write-safe", "--slot", "3", "--total-channels", "4", "--channel", "0-3",
+                 "--value", "2.5"})
+                .status,
+            0);
+  EXPECT_EQ(Run({"write-safe", "--slot", "3", "--total-channels", "4", "--channel", "1,3",
+                 "--value", "-1.25"})
+                .status,
+            0);
   Outcome read = Run({"read-safe", "--slot", "3", "--channel", "0-3"});
   EXPECT_EQ(read.status, 0);
   EXPECT_EQ(read.out,
@@ -425,7 +856,10 @@ TEST_F(CompanionRackTest, BulkSafeValuesOverSlotThreeReadBack) {
             "slot 3 channel 3: Read Safe ValueAO: -1.2500\n");
 
   // Every channel to 0.0, and back.
-  EXPECT_EQ(Run({"write-safe", "--slot", "3", "--channel", "0-3", "--value", "0.0"}).status, 0);
+  EXPECT_EQ(Run({"write-safe", "--slot", "3", "--total-channels", "4", "--channel", "0:3",
+                 "--value", "0.0"})
+                .status,
+            0);
   read = Run({"read-safe", "--slot", "3", "--channel", "0-3"});
   EXPECT_EQ(read.out,
             "slot 3 channel 0: Read Safe ValueAO: 0.0000\n"
@@ -440,20 +874,26 @@ TEST_F(CompanionRackTest, ARangeReportsEachRunAndFailsIfAnyFailed) {
   EXPECT_EQ(read.status, 1);
   EXPECT_EQ(read.out, "slot 3 channel 3: Read AO: 0.0000\n");
   EXPECT_EQ(read.err, "mz4ao: slot 3 channel 4: Read AO error\n");
+  // A failure earlier in the list counts, though the last run succeeded.
+  const Outcome laterOk = Run({"read-ao", "--channel", "4,0"});
+  EXPECT_EQ(laterOk.status, 1);
+  EXPECT_EQ(laterOk.out, "slot 3 channel 0: Read AO: 0.0000\n");
+  EXPECT_EQ(laterOk.err, "mz4ao: slot 3 channel 4: Read AO error\n");
 }
 
 TEST_F(CompanionRackTest, WatchdogRoundTrip) {
   EXPECT_EQ(Run({"config-wdt", "--slot", "1,3", "--timeout", "40"}).status, 0);
   Outcome get = Run({"get-wdt-config", "--slot", "1,3,5"});
   EXPECT_EQ(get.status, 0);
-  EXPECT_EQ(get.out, "slot 1: 40\nslot 3: 40\nslot 5: 0\n");
-  EXPECT_EQ(Run({"refresh-wdt"}).status, 0);
-  EXPECT_EQ(Run({"reset-wdt"}).status, 0);
+  EXPECT_EQ(get.out,
+            "slot 1: Get WDT Config: 40\nslot 3: Get WDT Config: 40\nslot 5: Get WDT Config: 0\n");
+  EXPECT_EQ(Run({"refresh-wdt", "--slot", "3"}).status, 0);
+  EXPECT_EQ(Run({"reset-wdt", "--slot", "3"}).status, 0);
 
-  const Outcome refused = Run({"config-wdt", "--timeout", "2551"});
+  const Outcome refused = Run({"config-wdt", "--slot", "3", "--timeout", "2551"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "mz4ao: Config WDT error\n");
-  get = Run({"get-wdt-config"});
+  EXPECT_EQ(refused.err, "mz4ao: slot 3: Config WDT error\n");
+  get = Run({"get-wdt-config", "-q"});
   EXPECT_EQ(get.out, "40\n");
 
   // Off again, so nothing trips while later runs of this process go on.
@@ -463,23 +903,31 @@ TEST_F(CompanionRackTest, WatchdogRoundTrip) {
 TEST_F(CompanionRackTest, ModelWithoutThePowerOnReadIsAnErrorLine) {
   const Outcome outcome = Run({"read-poweron", "--slot", "5"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(outcome.out.ends_with("\r\n$00M\r\n!00QB482\r\n")) << outcome.out;
-  EXPECT_EQ(
-      outcome.err,
-      "mz4ao: Your module is QB482(W). The module do not support Read_AO_Power_On function\n");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_TRUE(outcome.err.ends_with(
+      "\r\n$00M\r\n!00QB482\r\nmz4ao: slot 5 channel 1: Your module is QB482(W). The module do "
+      "not support Read_AO_Power_On function\n"))
+      << outcome.err;
   // The write asks no name.
-  EXPECT_EQ(Run({"write-poweron", "--slot", "5", "--value", "1"}).status, 0);
+  EXPECT_EQ(Run({"write-poweron", "--slot", "5", "--total-channels", "4", "--channel", "1",
+                 "--value", "1"})
+                .status,
+            0);
 }
 
-TEST_F(CompanionRackTest, RefusedValueWritesNothing) {
-  ASSERT_EQ(Run({"write-safe", "--value", "1.5"}).status, 0);
-  const Outcome refused = Run({"write-safe", "--value", "inf"});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err,
-            "mz4ao: \"inf\" is not a valid AO value. Type a decimal number such as 3.5 or -10.\n");
-  EXPECT_EQ(Run({"read-safe"}).out, "Read Safe ValueAO: 1.5000\n");
-  // The refused run closed its port: the next one opens it again.
-  EXPECT_EQ(Run({"read-ao"}).status, 0);
+TEST_F(CompanionRackTest, RefusedValueCallsNothing) {
+  const Args write = {"write-safe", "--slot", "3", "--total-channels", "4", "--channel", "1"};
+  auto with = [&write](const char* value) {
+    Args args = write;
+    args.insert(args.end(), {"--value", value});
+    return args;
+  };
+  ASSERT_EQ(Run(with("1.5")).status, 0);
+  const Outcome refused = Run(with("inf"));
+  EXPECT_EQ(refused.status, companion::kExitUsage);
+  EXPECT_TRUE(refused.err.starts_with(
+      "mz4ao: \"inf\" is not a valid AO value. Type a decimal number such as 3.5 or -10.\n"));
+  EXPECT_EQ(Run({"read-safe"}).out, "slot 3 channel 1: Read Safe ValueAO: 1.5000\n");
 }
 
 }  // namespace

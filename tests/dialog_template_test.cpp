@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/resource.h"
+#include "framework/program_resources.h"
 #include "framework/styles.h"
 #include "resource.h"
 

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace fakes {
@@ -28,14 +27,10 @@ std::string PrintedPointer(const void* pointer) {
 }
 
 CapturedStream::CapturedStream()
-    : path_(std::filesystem::temp_directory_path() /
-            ("mz4_ao_test-" + std::to_string(std::random_device{}()) + ".out")),
-      stream_(std::fopen(path_.string().c_str(), "w+b")) {}
+    : path_(folder_.path() / "stream.out"), stream_(std::fopen(path_.string().c_str(), "w+b")) {}
 
 CapturedStream::~CapturedStream() {
   if (stream_ != nullptr) std::fclose(stream_);
-  std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
 }
 
 std::string CapturedStream::Text() const {
@@ -176,8 +171,7 @@ std::int32_t RecordingLibrary::zub_WriteModuleSafeValueAO(iolib::Handle port, st
 std::u16string FakeDialog::ItemText(unsigned id, std::size_t room) const {
   log_.push_back("read " + std::to_string(id));
   const auto it = texts.find(id);
-  const std::u16string text = it != texts.end() ? it->second : u"";
-  return text.substr(0, room > 0 ? room - 1 : 0);
+  return std::u16string(fw::FitRoom(it != texts.end() ? it->second : u"", room));
 }
 
 std::u16string FakeDialog::WholeItemText(unsigned id) const {

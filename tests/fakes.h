@@ -11,6 +11,7 @@
 
 #include "framework/dialog_services.h"
 #include "io_library.h"
+#include "scratch_folder.h"
 
 namespace fakes {
 
@@ -108,6 +109,7 @@ class CapturedStream {
   std::string Text() const;
 
  private:
+  ScratchFolder folder_{"mz4_ao_test-"};
   std::filesystem::path path_;
   std::FILE* stream_;
 };

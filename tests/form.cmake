@@ -1,7 +1,9 @@
-# The form through the Qt backend, headless, on the simulated backplane.
+# The form through the Qt backend, headless, on the simulated backplane: the shared behaviour
+# suite over the Qt driver, and what belongs to Qt alone.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
-add_executable(form_test form_test.cpp)
-target_link_libraries(form_test PRIVATE shell_dialog resources zubsdk scratch_rack Qt6::Widgets Qt6::Test GTest::gtest)
+add_executable(form_test form_test.cpp form_suite.cpp)
+target_link_libraries(form_test PRIVATE shell_dialog resources zubsdk scratch_rack test_fakes
+                                        Qt6::Widgets Qt6::Test GTest::gtest)
 set_target_properties(form_test PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:zubsdk>")
 # A box that blocks the script would hang the run: fail it instead.
 gtest_discover_tests(form_test PROPERTIES TIMEOUT 120)

@@ -1,30 +1,25 @@
-// The main form through the Qt backend, headless, on the simulated backplane.
+// The form through the Qt backend, headless: the shared behaviour suite's driver, and what belongs
+// to Qt alone (the icon's images, the font, plain-text boxes, the combo box's insert policy).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
-#include <algorithm>
-#include <clocale>
-#include <cstdio>
-#include <functional>
+#include <QWindow>
 
+#include "form_driver.h"
 #include "form_window.h"
 #include "framework/winapp.h"
-#include "missing_control_dialog.h"
 #include "module_tool_dlg.h"
 #include "resource.h"
 
@@ -32,58 +27,17 @@ namespace {
 
 fw::CWinApp testApp;
 
+QString ToQ(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQ(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
 template <class W = QWidget>
 W* Control(unsigned id) {
   return FormWindow()->findChild<W*>(QString::number(id), Qt::FindDirectChildrenOnly);
-}
-
-QString Text(unsigned id) {
-  if (auto* combo = Control<QComboBox>(id)) return combo->currentText();
-  return Control<QLineEdit>(id)->text();
-}
-
-void SetText(unsigned id, const QString& text) {
-  if (auto* combo = Control<QComboBox>(id)) {
-    combo->setEditText(text);
-  } else {
-    Control<QLineEdit>(id)->setText(text);
-  }
-}
-
-QMessageBox* OpenBox() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
-      return box;
-  }
-  return nullptr;
-}
-
-// Runs the form and, inside its modal loop, the script; returns the form's
-// result. A script that leaves the form open fails the test.
-int RunForm(const std::function<void()>& script) {
-  CModuleToolDlg dialog;
-  QTimer::singleShot(0, [&] {
-    QWidget* form = FormWindow();
-    EXPECT_NE(form, nullptr);
-    if (form == nullptr) return;
-    form->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-    script();
-    if (FormWindow() != nullptr) {
-      ADD_FAILURE() << "the form is still open";
-      dialog.EndDialog(99);
-    }
-  });
-  return dialog.DoModal();
-}
-
-// Clicks the button; the box it opens is handed to onBox. No box runs a loop
-// of its own, so the click comes back with the box still open.
-void ClickExpectingBox(unsigned id, const std::function<void(QMessageBox*)>& onBox) {
-  Control<QPushButton>(id)->click();
-  QMessageBox* box = OpenBox();
-  EXPECT_NE(box, nullptr) << "no box open after " << id;
-  if (box != nullptr) onBox(box);
 }
 
 QList<QMessageBox*> Boxes() {
@@ -94,419 +48,248 @@ QList<QMessageBox*> Boxes() {
   return boxes;
 }
 
-void CloseBox(QMessageBox* box) { box->button(QMessageBox::Ok)->click(); }
-
-void Click(unsigned id) { Control<QPushButton>(id)->click(); }
-
-// To the focus widget; after a box has closed the form may not be active
-// again yet, so to the form's own focus widget then.
-void Key(Qt::Key key) {
-  QWidget* target = QApplication::focusWidget();
-  if (target == nullptr) target = FormWindow()->focusWidget();
-  QTest::keyClick(target, key);
+QMessageBox* OpenBox() {
+  for (QMessageBox* box : Boxes()) {
+    if (box->isVisible()) return box;
+  }
+  return nullptr;
 }
 
-TEST(FormTest, FreshStartShowsInitialTextsListAndFocus) {
-  EXPECT_EQ(RunForm([] {
-              EXPECT_EQ(Text(IDC_SLOT), "3");
-              EXPECT_EQ(Text(IDC_TOTAL_CHANNELS), "4");
-              EXPECT_EQ(Text(IDC_CHANNEL), "1");
-              EXPECT_EQ(Text(IDC_AO_VALUE), "3.5");
-              EXPECT_EQ(Text(IDC_RESULT), "");
-              EXPECT_EQ(Text(IDC_WDT_TIMEOUT), "");
-              auto* slot = Control<QComboBox>(IDC_SLOT);
-              QStringList items;
-              for (int i = 0; i < slot->count(); ++i) items << slot->itemText(i);
-              EXPECT_EQ(items, QStringList({"1", "2", "3", "4", "5", "6", "7"}));
-              EXPECT_EQ(slot->currentIndex(), -1);
-              EXPECT_EQ(QApplication::focusWidget(), Control(IDC_TOTAL_CHANNELS));
-              for (QPushButton* button : FormWindow()->findChildren<QPushButton*>()) {
-                EXPECT_FALSE(button->isDefault() || button->autoDefault());
-              }
-              // Every size of the icon, each with a clear background (24-bit images included).
-              const QIcon icon = FormWindow()->windowIcon();
-              EXPECT_EQ(icon.availableSizes().size(), 3);
-              for (int size : {16, 32, 48}) {
-                EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
-                EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().pixelColor(0, 0).alpha(), 0)
-                    << size;
-              }
-              EXPECT_EQ(QCoreApplication::applicationVersion(), "1.0.0.1");
-              Key(Qt::Key_Escape);
-            }),
-            2);
-}
+class QtFormDriver final : public FormDriver {
+ public:
+  int Run(fw::CDialog& dialog, const std::vector<Step>& steps) override {
+    std::size_t next = 0;
+    // Owned here, so that no step outlives the run.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (next == 0) {
+        QWidget* form = FormWindow();
+        EXPECT_NE(form, nullptr);
+        if (form == nullptr) return;
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+      }
+      if (next < steps.size()) {
+        steps[next++]();
+        if (next < steps.size() || FormOpen()) timer.start();
+      } else if (FormOpen()) {
+        ADD_FAILURE() << "the form is still open";
+        dialog.EndDialog(99);
+      }
+    });
+    timer.start();
+    const int result = dialog.DoModal();
+    EXPECT_EQ(next, steps.size()) << "the form ended before its steps";
+    return result;
+  }
 
-// Dialog units: a quarter of the form font's average character width, an
-// eighth of its height.
-int Dlu(int units, int base, int parts) { return (units * base + parts / 2) / parts; }
+  bool FormOpen() override { return FormWindow() != nullptr; }
 
-TEST(FormTest, LayoutIsInDialogUnitsOfAnEightPointSansSerif) {
-  RunForm([] {
-    const QFontInfo font(FormWindow()->font());
-    EXPECT_EQ(font.pointSize(), 8);
-    EXPECT_TRUE(QStringList({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo",
-                             "Arial", "Helvetica"})
-                    .contains(font.family()))
-        << font.family().toStdString();
+  std::u16string Text(unsigned id) override {
+    if (auto* combo = Control<QComboBox>(id)) return FromQ(combo->currentText());
+    return FromQ(Control(id)->property("text").toString());
+  }
+  void SetText(unsigned id, std::u16string_view text) override {
+    if (auto* combo = Control<QComboBox>(id)) {
+      combo->setEditText(ToQ(text));
+    } else {
+      Control(id)->setProperty("text", ToQ(text));
+    }
+  }
+  void Click(unsigned id) override { Control<QPushButton>(id)->click(); }
+  void Focus(unsigned id, bool byMouse) override {
+    Control(id)->setFocus(byMouse ? Qt::MouseFocusReason : Qt::TabFocusReason);
+  }
+  unsigned FocusedControl() override {
+    QWidget* focus = QApplication::focusWidget();
+    // The slot box takes the focus through its edit field.
+    if (focus != nullptr && focus->parentWidget() != FormWindow()) focus = focus->parentWidget();
+    return focus != nullptr && focus->parentWidget() == FormWindow() ? focus->objectName().toUInt()
+                                                                     : 0;
+  }
+  void Key(FormKey key) override {
+    // After a box has closed the form may not be active again yet: to its own focus then.
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) target = FormWindow()->focusWidget();
+    QTest::keyClick(target, key == FormKey::kTab     ? Qt::Key_Tab
+                            : key == FormKey::kEnter ? Qt::Key_Return
+                                                     : Qt::Key_Escape);
+  }
+  void CloseForm() override { FormWindow()->close(); }
+  std::vector<std::u16string> ListItems(unsigned id) override {
+    std::vector<std::u16string> items;
+    auto* combo = Control<QComboBox>(id);
+    for (int i = 0; i < combo->count(); ++i) items.push_back(FromQ(combo->itemText(i)));
+    return items;
+  }
+  int SelectedItem(unsigned id) override { return Control<QComboBox>(id)->currentIndex(); }
+  bool IsDefaultButton(unsigned id) override {
+    auto* button = Control<QPushButton>(id);
+    return button->isDefault() || button->autoDefault();
+  }
+
+  PixelRect ClientRect() override { return {0, 0, FormWindow()->width(), FormWindow()->height()}; }
+  PixelRect ControlRect(unsigned id) override {
+    const QRect rect = Control(id)->geometry();
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+  }
+  // A quarter of the form font's average character width, an eighth of its height.
+  PixelRect DialogUnitsToPixels(PixelRect units) override {
     const QFontMetrics metrics(FormWindow()->font());
     const int x =
         (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 +
          1) /
         2;
     const int y = metrics.height();
-    EXPECT_EQ(FormWindow()->size(), QSize(Dlu(270, x, 4), Dlu(325, y, 8)));
-    EXPECT_EQ(Control(IDC_READ_POWERON)->geometry(),
-              QRect(Dlu(161, x, 4), Dlu(49, y, 8), Dlu(86, x, 4), Dlu(22, y, 8)));
-    Key(Qt::Key_Escape);
-  });
-}
-
-TEST(FormTest, FieldsAreNamedByTheirLabelsForAssistiveTechnology) {
-  RunForm([] {
-    const struct {
-      unsigned id;
-      QString name;
-      QString label;  // as shown, or empty where the field has none
-    } fields[] = {
-        {IDC_SLOT, "slot", "slot"},
-        {IDC_TOTAL_CHANNELS, "Total Channel", "Total Channel"},
-        {IDC_CHANNEL, "The channel which is written", "The channel\n which is written"},
-        {IDC_AO_VALUE, "AO Value(float)", "AO Value(float)"},
-        {IDC_WDT_TIMEOUT, "WTDTimeout (0.1s)", "WTDTimeout (0.1s)"},
-        {IDC_RESULT, "Result", ""},
-    };
-    for (const auto& field : fields) {
-      SCOPED_TRACE(field.id);
-      QWidget* widget = Control(field.id);
-      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-      ASSERT_NE(accessible, nullptr);
-      EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), field.name.toStdString());
-      EXPECT_EQ(accessible->text(QAccessible::Value), Text(field.id));
-      QStringList labels;
-      for (const auto& [other, relation] : accessible->relations(QAccessible::Label)) {
-        if (auto* label = qobject_cast<QLabel*>(other->object())) labels << label->text();
-      }
-      EXPECT_EQ(labels, field.label.isEmpty() ? QStringList() : QStringList{field.label});
-    }
-    Key(Qt::Key_Escape);
-  });
-}
-
-// Notches of the wheel over the slot box. (Sent to the box itself: Qt passes a synthetic wheel
-// event from the edit field under the pointer on to nothing.)
-void WheelOverSlotBox(int notches) {
-  QWidget* target = Control(IDC_SLOT);
-  const QPointF at(target->width() / 2.0, target->height() / 2.0);
-  QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(target, &event);
-}
-
-TEST(FormTest, WheelTurnsTheSlotBoxOnlyWhileItHasTheKeyboardFocus) {
-  RunForm([] {
-    ASSERT_EQ(QApplication::focusWidget(), Control(IDC_TOTAL_CHANNELS));
-    for (int notches : {-1, 1}) WheelOverSlotBox(notches);
-    EXPECT_EQ(Text(IDC_SLOT), "3");
-    EXPECT_EQ(Control<QComboBox>(IDC_SLOT)->currentIndex(), -1);
-
-    Control(IDC_SLOT)->setFocus();
-    WheelOverSlotBox(-1);
-    EXPECT_NE(Text(IDC_SLOT), "3");
-    Key(Qt::Key_Escape);
-  });
-}
-
-TEST(FormTest, TabFollowsTheTemplateOrderAndReachesTheSlotBoxLast) {
-  RunForm([] {
-    for (unsigned id = IDC_CHANNEL; id <= IDC_SLOT; ++id) {
-      Key(Qt::Key_Tab);
-      QWidget* focus = QApplication::focusWidget();
-      // The slot box may take the focus through its edit field.
-      if (id == IDC_SLOT && focus != Control(id)) focus = focus->parentWidget();
-      EXPECT_EQ(focus, Control(id)) << "after " << id - 1;
-    }
-    Key(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), Control(IDC_TOTAL_CHANNELS));
-    Key(Qt::Key_Escape);
-  });
-}
-
-TEST(FormTest, EnterInAFieldOrTheClosedSlotBoxEndsTheFormWithOk) {
-  for (unsigned id :
-       {IDC_TOTAL_CHANNELS, IDC_CHANNEL, IDC_AO_VALUE, IDC_RESULT, IDC_WDT_TIMEOUT, IDC_SLOT}) {
-    EXPECT_EQ(RunForm([id] {
-                Control(id)->setFocus();
-                Key(Qt::Key_Return);
-              }),
-              1)
-        << id;
+    auto scale = [](int value, int base, int parts) { return (value * base + parts / 2) / parts; };
+    return {scale(units.left, x, 4), scale(units.top, y, 8), scale(units.width, x, 4),
+            scale(units.height, y, 8)};
   }
-}
 
-TEST(FormTest, EnterOnAFocusedButtonClicksItAndTheFormStays) {
-  EXPECT_EQ(RunForm([] {
-              Control(IDC_READ_AO)->setFocus();
-              Key(Qt::Key_Return);
-              ASSERT_NE(FormWindow(), nullptr);
-              EXPECT_TRUE(Text(IDC_RESULT).startsWith("Read AO: "))
-                  << Text(IDC_RESULT).toStdString();
-              FormWindow()->close();  // the close box
-            }),
-            2);
-}
-
-TEST(FormTest, WriteReadAndClearWorkOnTheSimulatedRack) {
-  RunForm([] {
-    Click(IDC_WRITE_AO);
-    Click(IDC_READ_AO);
-    EXPECT_EQ(Text(IDC_RESULT), "Read AO: 3.5000");
-    Click(IDC_CLEAR);
-    Click(IDC_READ_AO);
-    EXPECT_EQ(Text(IDC_RESULT), "Read AO: 0.0000");
-    Key(Qt::Key_Escape);
-  });
-}
-
-TEST(FormTest, TypedSlotTextIsReadAsTypedAndNeverJoinsTheList) {
-  RunForm([] {
-    auto* slot = Control<QComboBox>(IDC_SLOT);
-    slot->setFocus();
-    slot->lineEdit()->selectAll();
-    QTest::keyClicks(slot->lineEdit(), "12");
-    EXPECT_EQ(Text(IDC_SLOT), "12");
-    // Slot 12 holds nothing, so the read fails.
-    ClickExpectingBox(IDC_READ_AO, [](QMessageBox* box) {
-      EXPECT_EQ(box->text(), "Read AO error");
-      CloseBox(box);
-    });
-    EXPECT_EQ(slot->count(), 7);
-    slot->setFocus();
-    Key(Qt::Key_Return);
-    EXPECT_EQ(slot->count(), 7);
-  });
-}
-
-TEST(FormTest, OwnerlessErrorBoxLeavesTheFormUsable) {
-  RunForm([] {
-    SetText(IDC_CHANNEL, "9");
-    ClickExpectingBox(IDC_WRITE_AO, [](QMessageBox* box) {
-      EXPECT_EQ(box->text(), "Write AO error");
-      EXPECT_EQ(box->windowTitle(), "mz4_ao_poweron_safe");
-      EXPECT_EQ(box->parentWidget(), nullptr);
-      EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
-      EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
-      EXPECT_FALSE(QApplication::modalWindow() != nullptr &&
-                   QApplication::modalWindow() != box->windowHandle());
-      // The form answers while the box waits.
-      SetText(IDC_CHANNEL, "1");
-      Click(IDC_READ_AO);
-      EXPECT_TRUE(Text(IDC_RESULT).startsWith("Read AO: ")) << Text(IDC_RESULT).toStdString();
-      CloseBox(box);
-    });
-    Key(Qt::Key_Escape);
-  });
-}
-
-TEST(FormTest, ManyOpenBoxesKeepTheFormUsableAndGoWhenItEnds) {
-  EXPECT_EQ(RunForm([] {
-              // Far beyond the count at which nested box loops once ran out of stack.
-              constexpr int kBoxes = 1000;
-              SetText(IDC_CHANNEL, "9");
-              for (int i = 0; i < kBoxes; ++i) Click(IDC_WRITE_AO);
-              const QList<QMessageBox*> boxes = Boxes();
-              ASSERT_EQ(boxes.size(), kBoxes);
-              for (QMessageBox* box : boxes) ASSERT_TRUE(box->isVisible());
-              // A closed box deletes itself.
-              const QPointer<QMessageBox> closed = boxes.front();
-              CloseBox(closed);
-              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-              EXPECT_TRUE(closed.isNull());
-              SetText(IDC_CHANNEL, "1");
-              SetText(IDC_AO_VALUE, "6.5");
-              Click(IDC_WRITE_AO);
-              Click(IDC_READ_AO);
-              EXPECT_EQ(Text(IDC_RESULT), "Read AO: 6.5000");
-              Key(Qt::Key_Escape);
-            }),
-            2);
-  EXPECT_TRUE(Boxes().isEmpty()) << Boxes().size() << " boxes outlived the form";
-}
-
-QRect ScreenRectOf(const QWidget* widget) {
-  return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
-}
-
-// Boxes come up beside the form, each offset from the last one still open, all on the screen,
-// and none over the value field, which the refusal quotes.
-TEST(FormTest, BoxesComeUpBesideTheFormInACascadeClearOfTheValueField) {
-  RunForm([] {
-    const QRect screen = FormWindow()->screen()->availableGeometry();
-    const QRect form = FormWindow()->frameGeometry();
-    const QRect valueField = ScreenRectOf(Control(IDC_AO_VALUE));
-    SetText(IDC_CHANNEL, "9");
-    Click(IDC_READ_AO);
-    Click(IDC_READ_AO);
-    QList<QMessageBox*> boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 2);
-    std::sort(boxes.begin(), boxes.end(), [](QMessageBox* a, QMessageBox* b) {
-      return a->frameGeometry().y() < b->frameGeometry().y();
-    });
-    for (QMessageBox* box : boxes) {
-      EXPECT_EQ(box->text(), "Read AO error");
-      EXPECT_TRUE(box->isVisible());
-      const QRect frame = box->frameGeometry();
-      EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
-      EXPECT_FALSE(frame.intersects(valueField));
-      EXPECT_FALSE(frame.intersects(form)) << "a box over the form";
-    }
-    const QPoint offset = boxes[1]->pos() - boxes[0]->pos();
-    EXPECT_GT(offset.x(), 0);
-    EXPECT_GT(offset.y(), 0);
-    EXPECT_GE(boxes[0]->frameGeometry().left(), form.right()) << "not beside the form";
-    // A third, after the second is closed, follows the first, the last one still open.
-    CloseBox(boxes[1]);
+  // No box runs a loop of its own, so a box is open, or not, as soon as its click returns.
+  std::optional<BoxView> WaitBox() override {
+    QMessageBox* box = OpenBox();
+    if (box == nullptr) return std::nullopt;
+    const QWidget* parent = box->parentWidget();
+    return BoxView{box,
+                   FromQ(box->text()),
+                   FromQ(box->windowTitle()),
+                   parent == nullptr        ? BoxOwner::kNone
+                   : parent == FormWindow() ? BoxOwner::kForm
+                                            : BoxOwner::kOther,
+                   box->icon() == QMessageBox::NoIcon     ? BoxIcon::kNone
+                   : box->icon() == QMessageBox::Critical ? BoxIcon::kStop
+                                                          : BoxIcon::kOther,
+                   box->standardButtons() == QMessageBox::Ok};
+  }
+  void CloseBox(const BoxView& box) override {
+    static_cast<QMessageBox*>(const_cast<void*>(box.handle))->button(QMessageBox::Ok)->click();
+  }
+  std::size_t OpenBoxes(std::size_t) override {
+    // A closed box deletes itself.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Click(IDC_READ_AO);
-    QList<QMessageBox*> now = Boxes();
-    ASSERT_EQ(now.size(), 2);
-    now.removeOne(boxes[0]);
-    EXPECT_EQ(now[0]->pos(), boxes[0]->pos() + offset);
-    for (QMessageBox* box : Boxes()) CloseBox(box);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The refusal: the form's own box, beside it too, clear of the field it quotes.
-    SetText(IDC_AO_VALUE, "3,5");
-    ClickExpectingBox(IDC_WRITE_AO, [&](QMessageBox* box) {
-      EXPECT_EQ(box->icon(), QMessageBox::Critical);
-      EXPECT_FALSE(box->frameGeometry().intersects(valueField));
-      EXPECT_TRUE(screen.contains(box->frameGeometry()));
-      CloseBox(box);
-    });
-    Key(Qt::Key_Escape);
-  });
-}
-
-TEST(FormTest, RefusedValueIsReportedInTheFrameworksBoxAndChangesNothing) {
-  RunForm([] {
-    Click(IDC_READ_AO);
-    const QString before = Text(IDC_RESULT);
-    SetText(IDC_AO_VALUE, "3,5");
-    ClickExpectingBox(IDC_WRITE_AO, [](QMessageBox* box) {
-      EXPECT_EQ(box->text(),
-                "\"3,5\" is not a valid AO value. Type a decimal number such as 3.5 or -10.");
-      // Named after the executable, as the program's own boxes are not.
-      EXPECT_EQ(box->windowTitle(), QFileInfo(QCoreApplication::applicationFilePath()).baseName());
-      EXPECT_EQ(box->parentWidget(), FormWindow());
-      EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-      EXPECT_EQ(box->icon(), QMessageBox::Critical);
-      CloseBox(box);
-    });
-    EXPECT_EQ(Text(IDC_AO_VALUE), "3,5");
-    EXPECT_EQ(Text(IDC_RESULT), before);
-    // The quote shows the text as typed: on one line, and never read as markup.
-    SetText(IDC_AO_VALUE, "<b>7</b>\n");
-    ClickExpectingBox(IDC_WRITE_AO, [](QMessageBox* box) {
-      EXPECT_EQ(
-          box->text(),
-          "\"<b>7</b>\\n\" is not a valid AO value. Type a decimal number such as 3.5 or -10.");
-      EXPECT_EQ(box->textFormat(), Qt::PlainText);
-      CloseBox(box);
-    });
-    SetText(IDC_AO_VALUE, "5");
-    Click(IDC_WRITE_AO);
-    Click(IDC_READ_AO);
-    EXPECT_EQ(Text(IDC_RESULT), "Read AO: 5.0000");
-    Key(Qt::Key_Escape);
-  });
-}
-
-TEST(FormTest, WatchdogButtonsConfigureReadBackResetAndRefresh) {
-  RunForm([] {
-    SetText(IDC_RESULT, "untouched");
-    SetText(IDC_WDT_TIMEOUT, "25");
-    Click(IDC_CONFIG_WDT);
-    SetText(IDC_WDT_TIMEOUT, "");
-    Click(IDC_GET_WDT_CONFIG);
-    EXPECT_EQ(Text(IDC_WDT_TIMEOUT), "25");
-    Click(IDC_REFRESH_WDT);
-    Click(IDC_RESET_WDT);
-    SetText(IDC_WDT_TIMEOUT, "0");  // off again, so nothing trips later
-    Click(IDC_CONFIG_WDT);
-    EXPECT_EQ(Text(IDC_RESULT), "untouched");
-    // An empty slot shows that each button reaches its own operation.
-    SetText(IDC_SLOT, "2");
-    for (const auto& [id, text] : {std::pair{IDC_CONFIG_WDT, "Config WDT error"},
-                                   {IDC_GET_WDT_CONFIG, "Get Module WDT Config error"},
-                                   {IDC_RESET_WDT, "Reset Module WDT error"},
-                                   {IDC_REFRESH_WDT, "Refresh Module WDT error"}}) {
-      ClickExpectingBox(id, [text = text](QMessageBox* box) {
-        EXPECT_EQ(box->text(), text);
-        CloseBox(box);
-      });
+    std::size_t open = 0;
+    for (QMessageBox* box : Boxes()) {
+      EXPECT_TRUE(box->isVisible()) << "a closed box stays";
+      ++open;
     }
-    EXPECT_EQ(Text(IDC_WDT_TIMEOUT), "0");
-    Key(Qt::Key_Escape);
-  });
+    return open;
+  }
+  // As Qt decides: a modal window blocks the whole program, or the windows it stands for.
+  bool FormTakesInput() override {
+    const QWindow* modal = QGuiApplication::modalWindow();
+    if (modal == nullptr) return true;
+    if (modal->modality() == Qt::ApplicationModal) return false;
+    for (const QWindow* parent = modal->transientParent(); parent != nullptr;
+         parent = parent->transientParent()) {
+      if (parent == FormWindow()->windowHandle()) return false;
+    }
+    return true;
+  }
+  std::u16string ExecutableStem() override { return u"form_test"; }
+  // Far beyond the count at which nested box loops once ran out of stack.
+  std::size_t ManyBoxes() override { return 1000; }
+
+  std::optional<std::string> LacksWheelRule() override { return std::nullopt; }
+  std::optional<std::string> LacksAccessibleNames() override { return std::nullopt; }
+  // Sent to the box itself: Qt passes a synthetic wheel event from the edit field under the
+  // pointer on to nothing.
+  void Wheel(unsigned id, int notches) override {
+    QWidget* target = Control(id);
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+  }
+  std::u16string AccessibleName(unsigned id) override {
+    return FromQ(Accessible(id)->text(QAccessible::Name));
+  }
+  std::u16string AccessibleValue(unsigned id) override {
+    return FromQ(Accessible(id)->text(QAccessible::Value));
+  }
+  std::vector<std::u16string> AccessibleLabels(unsigned id) override {
+    std::vector<std::u16string> labels;
+    for (const auto& [other, relation] : Accessible(id)->relations(QAccessible::Label)) {
+      if (auto* label = qobject_cast<QLabel*>(other->object()))
+        labels.push_back(FromQ(label->text()));
+    }
+    return labels;
+  }
+
+ private:
+  static QAccessibleInterface* Accessible(unsigned id) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Control(id));
+    EXPECT_NE(accessible, nullptr);
+    return accessible;
+  }
+};
+
+int RunForm(const std::vector<FormDriver::Step>& steps) {
+  CModuleToolDlg dialog;
+  return Driver().Run(dialog, steps);
 }
 
-TEST(FormTest, PowerOnAndSafeValueButtonsRoundTrip) {
-  RunForm([] {
-    SetText(IDC_AO_VALUE, "2.5");
-    Click(IDC_WRITE_POWERON);
-    Click(IDC_READ_POWERON);
-    EXPECT_EQ(Text(IDC_RESULT), "Read PowerOn ValueAO: 2.5000");
-    SetText(IDC_AO_VALUE, "-1.5");
-    Click(IDC_WRITE_SAFE);
-    Click(IDC_READ_SAFE);
-    EXPECT_EQ(Text(IDC_RESULT), "Read Safe ValueAO: -1.5000");
-    Key(Qt::Key_Escape);
-  });
+// Every size of the icon, each with a clear background (24-bit images included).
+TEST(QtFormTest, WindowIconHasEverySizeWithAClearBackgroundAndTheVersionIsSet) {
+  RunForm({[] {
+    const QIcon icon = FormWindow()->windowIcon();
+    EXPECT_EQ(icon.availableSizes().size(), 3);
+    for (int size : {16, 32, 48}) {
+      EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+      EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().pixelColor(0, 0).alpha(), 0) << size;
+    }
+    EXPECT_EQ(QCoreApplication::applicationVersion(), "1.0.0.1");
+    Driver().Key(FormKey::kEscape);
+  }});
 }
 
-TEST(FormTest, PowerOnReadOfTheModelWithoutItGivesAnOwnerlessNotice) {
-  RunForm([] {
-    SetText(IDC_SLOT, "5");
-    ClickExpectingBox(IDC_READ_POWERON, [](QMessageBox* box) {
-      EXPECT_EQ(box->text(),
-                "Your module is QB482(W).\n\r\n\rThe module do not support Read_AO_Power_On "
-                "function");
-      EXPECT_EQ(box->windowTitle(), "Message");
-      EXPECT_EQ(box->parentWidget(), nullptr);
-      EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
-      // The form answers while the notice waits.
-      Click(IDC_READ_SAFE);
-      EXPECT_EQ(Text(IDC_RESULT), "Read Safe ValueAO: 0.0000");
-      CloseBox(box);
-    });
-    Key(Qt::Key_Escape);
-  });
+TEST(QtFormTest, FontIsAnEightPointSansSerif) {
+  RunForm({[] {
+    const QFontInfo font(FormWindow()->font());
+    EXPECT_EQ(font.pointSize(), 8);
+    EXPECT_TRUE(QStringList({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo",
+                             "Arial", "Helvetica"})
+                    .contains(font.family()))
+        << font.family().toStdString();
+    Driver().Key(FormKey::kEscape);
+  }});
 }
 
-TEST(FormTest, DecimalCommaLocaleChangesNoNumber) {
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-      << "the de_DE.UTF-8 locale is missing; the README's test command generates it";
-  char probe[16];
-  std::snprintf(probe, sizeof probe, "%.1f", 3.5);
-  ASSERT_STREQ(probe, "3,5");
-  RunForm([] {
-    SetText(IDC_AO_VALUE, "-2.25");
-    Click(IDC_WRITE_AO);
-    Click(IDC_READ_AO);
-    EXPECT_EQ(Text(IDC_RESULT), "Read AO: -2.2500");
-    Key(Qt::Key_Escape);
-  });
-  std::setlocale(LC_ALL, "C");
+// A quoted field that looks like markup stays text.
+TEST(QtFormTest, BoxesShowTheirTextAsPlainText) {
+  RunForm({[] {
+    Driver().SetText(IDC_AO_VALUE, u"<b>7</b>");
+    Driver().Click(IDC_WRITE_AO);
+    QMessageBox* box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    box->button(QMessageBox::Ok)->click();
+    Driver().Key(FormKey::kEscape);
+  }});
 }
 
-// A form whose template or controls are missing cannot run.
-TEST(FormTest, MissingTemplateOrControlEndsTheRunWithMinusOne) {
-  fw::CDialog noTemplate(999);
-  EXPECT_EQ(noTemplate.DoModal(), -1);
-  MissingControlDialog missingControl;
-  EXPECT_EQ(missingControl.DoModal(), -1);
+// Keys typed into the slot box, then Enter: Qt's combo box would add the text as an item.
+TEST(QtFormTest, TypedSlotTextAndEnterAddNoListItem) {
+  EXPECT_EQ(RunForm({[] {
+              auto* slot = Control<QComboBox>(IDC_SLOT);
+              slot->setFocus();
+              slot->lineEdit()->selectAll();
+              QTest::keyClicks(slot->lineEdit(), "12");
+              EXPECT_EQ(slot->currentText(), "12");
+              Driver().Key(FormKey::kEnter);
+              EXPECT_EQ(slot->count(), 7);
+            }}),
+            1);
 }
 
 }  // namespace
+
+FormDriver& Driver() {
+  static QtFormDriver driver;
+  return driver;
+}
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -2,15 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "fakes.h"
 #include "frame.h"
 #include "framework/exception.h"
 #include "module_operations.h"
+#include "operation_table.h"
 #include "resource.h"
 
 namespace {
@@ -119,6 +123,24 @@ TEST(FormatResultTest, FourDecimalsInFullForAnyValue) {
   }
 }
 
+// The toolkit takes the C locale from the desktop's language (Qt does); with a decimal comma the
+// C library's conversions would read "3.5" as 3 and print 3,5.
+TEST(LocaleTest, DecimalCommaLocaleChangesNoNumber) {
+  const char* chosen = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "German_Germany.1252"}) {
+    if ((chosen = std::setlocale(LC_ALL, name)) != nullptr) break;
+  }
+  ASSERT_NE(chosen, nullptr) << "no decimal-comma locale; the README's test command generates one";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 3.5);
+  EXPECT_STREQ(probe, "3,5");
+  EXPECT_EQ(operations::ParseValueText(u"-2.25"), -2.25f);
+  EXPECT_EQ(operations::ParseValueText(u"2.5e-1"), 0.25f);
+  EXPECT_EQ(operations::ParseValueText(u"3,5"), std::nullopt);
+  EXPECT_EQ(operations::FormatResult(u"Read AO: %.4f", -2.25f), u"Read AO: -2.2500");
+  std::setlocale(LC_ALL, "C");
+}
+
 // --- Every operation's failure path ------------------------------------------
 
 struct FailureCase {
@@ -138,6 +160,19 @@ TEST_P(FailureTest, ZeroResultShowsTheOperationsTextAfterClosingAndChangesNoFiel
   ExpectPortBalanced(log);
   EXPECT_EQ(log.back(), ErrorBox(c.errorText));
   EXPECT_EQ(dialog.texts, before);
+}
+
+// Only zero fails: the maker's library may report success with any other value.
+TEST_P(FailureTest, AnyNonZeroResultIsSuccess) {
+  const FailureCase& c = GetParam();
+  for (const std::int32_t result : {2, -1, std::numeric_limits<std::int32_t>::min(),
+                                    std::numeric_limits<std::int32_t>::max()}) {
+    log.clear();
+    library.results[c.failingCall] = result;
+    Run(c.operation);
+    ExpectPortBalanced(log);
+    for (const std::string& entry : log) EXPECT_FALSE(entry.starts_with("box")) << result << entry;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,12 +227,13 @@ TEST(ValueRuleTest, AcceptsWholeDecimalNumbers) {
   EXPECT_TRUE(std::signbit(*operations::ParseValueText(u"-0")));
 }
 
+// U+0133 among them: its low byte is the digit 3.
 TEST(ValueRuleTest, RefusesEverythingElse) {
   for (const char16_t* text :
        {u"",     u"   ",   u"abc",     u"3.5V",    u"3,5",    u"1 2",     u"inf",
         u"-inf", u"nan",   u"1e39",    u"-1e39",   u"--1",    u"+-1",     u"0x10",
         u"1e",   u".",     u"+",       u"\u0663",  u"\uFF13", u"3\u00A0", u"7.5\n8",
-        u"- 7",  u"7\x01", u"\u00857", u"7\u2028", u"\n\r"}) {
+        u"- 7",  u"7\x01", u"\u00857", u"7\u2028", u"\n\r",   u"\u0133.5"}) {
     EXPECT_FALSE(operations::ParseValueText(text).has_value()) << fakes::Narrow(text);
   }
 }
@@ -245,6 +281,11 @@ TEST_F(OperationsTest, RefusalQuotesControlCharactersVisiblyOnOneLine) {
       {u"3\u20285\u2029", u"3\\u20285\\u2029"},
       {u"7\\n5", u"7\\\\n5"},  // typed, not pasted: told apart from a line break
       {u"3,5 \u00A0\u00E9", u"3,5 \u00A0\u00E9"},  // printable characters stay as they are
+      // The edges of the C0 and C1 control ranges.
+      {u"\x1F\x20\x7E\x7F\x9F\xA0", u"\\x1F \x7E\\x7F\\x9F\xA0"},
+      // The cut never splits a character made of two UTF-16 units; one that fits stays whole.
+      {std::u16string(39, u'9') + u"\U0001F600", std::u16string(39, u'9') + u"\u2026"},
+      {std::u16string(38, u'9') + u"\U0001F600", std::u16string(38, u'9') + u"\U0001F600"},
       // The cut counts typed characters, not escapes.
       {std::u16string(39, u'9') + u"\n\n", std::u16string(39, u'9') + u"\\n\u2026"},
   };
@@ -284,7 +325,16 @@ TEST(IntRuleTest, LenientLeadingNumber) {
       {u"2147483648", std::numeric_limits<std::int32_t>::max()},
       {u"-2147483648", std::numeric_limits<std::int32_t>::min()},
       {u"-99999999999999999", std::numeric_limits<std::int32_t>::min()},
+      // Beyond the 32-bit range at every length the 19 characters allow, and past 64 bits.
+      {u"999999999999999999", std::numeric_limits<std::int32_t>::max()},
+      {u"9999999999999999999", std::numeric_limits<std::int32_t>::max()},
+      {u"9223372036854775808", std::numeric_limits<std::int32_t>::max()},
+      {u"18446744073709551616", std::numeric_limits<std::int32_t>::max()},
+      {u"-999999999999999999", std::numeric_limits<std::int32_t>::min()},
+      {u"-9223372036854775809", std::numeric_limits<std::int32_t>::min()},
       {u"\uFF13", 0},
+      {u"\u0133", 0},
+      {u"1\u0133", 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(operations::ParseIntText(c.text), c.value) << fakes::Narrow(c.text);
@@ -413,6 +463,33 @@ TEST_F(OperationsTest, SafeValueReadAndWrite) {
                       "uart_Open(\"\")", "read 1016", "read 1000", "read 1001",
                       "zub_ReadModuleSafeValueAO(port,3,1,4,cell=0)", "uart_Close(port)",
                       "set 1003 \"Read Safe ValueAO: -2.5000\""}));
+}
+
+// --- The table of the eleven operations --------------------------------------
+
+// What the table says of each operation is what it does: the companion takes
+// its options and its refusals of missing fields from these columns.
+TEST_F(OperationsTest, TableSaysWhichFieldsEachOperationReadsAndWhetherItChangesTheModule) {
+  library.reply = "!00QB484";
+  for (const operations::OperationEntry& entry : operations::OperationTable()) {
+    SCOPED_TRACE(std::string(entry.command));
+    log.clear();
+    Run(entry.run);
+    std::set<unsigned> read;
+    bool changes = false;
+    for (const std::string& line : log) {
+      if (line.starts_with("read "))
+        read.insert(static_cast<unsigned>(std::stoul(line.substr(line.rfind(' ') + 1))));
+      for (const char* call : {"zub_Write", "zub_Set", "zub_Reset", "zub_Refresh"})
+        changes |= line.starts_with(call);
+    }
+    std::set<unsigned> expected = {IDC_SLOT};
+    if (entry.addressesChannel) expected.insert({IDC_TOTAL_CHANNELS, IDC_CHANNEL});
+    if (entry.readsValue) expected.insert(IDC_AO_VALUE);
+    if (entry.readsTimeout) expected.insert(IDC_WDT_TIMEOUT);
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(changes, entry.changesModule);
+  }
 }
 
 }  // namespace

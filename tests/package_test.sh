@@ -41,7 +41,8 @@ for file in /usr/bin/mz4_ao_poweron_safe \
     /usr/share/doc/mz4-ao-poweron-safe/copyright \
     /usr/share/doc/mz4-ao-poweron-safe/changelog.gz \
     /usr/share/icons/hicolor/scalable/apps/mz4_ao_poweron_safe.svg \
-    /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/mz4_ao_poweron_safe.png; do
+    /usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/mz4_ao_poweron_safe.png \
+    /usr/share/bash-completion/completions/{mz4ao,zubsim}; do
   grep -qx "$file" "$work/files" || fail "not in the package: $file"
 done
 ! grep -E '^/usr/share/man/.*[^z]$' "$work/files" | grep -v '/$' || fail "uncompressed manual pages"
@@ -52,10 +53,12 @@ link=$private/libzubsdk.so.1
 simulated=$private/simulated/libzubsdk.so.1
 ! grep -qx "$link" "$work/files" || fail "the package ships $link, which the alternatives manage"
 
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
+lintian --pedantic --display-info --fail-on error "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
   { cat "$work/lintian.log" "$work/lintian.err" >&2; fail "lintian reports errors"; }
 echo "lintian: $(grep -c . "$work/lintian.log" || true) tags"
 cat "$work/lintian.log"
+# Every binary carries Debian's hardening, pedantic tags included.
+! grep -q 'hardening-' "$work/lintian.log" || fail "lintian reports missing hardening"
 
 # Installed by dpkg into a root of the test's own (its maintainer scripts run there, outside a
 # chroot, with DPKG_ROOT pointing update-alternatives at it): nothing reaches the machine's own
@@ -125,7 +128,7 @@ version=$("${program_env[@]}" "$root/usr/bin/mz4ao" --version)
 [[ "$version" == *"I/O library: $root$standin (not the simulated rack)" ]] ||
   fail "mz4ao --version with the stand-in chosen: $version"
 export ZUBSIM_RACK="$work/rack.toml"  # a rack of the test's own
-[[ "$("${program_env[@]}" "$root/usr/bin/mz4ao" read-ao)" == "Read AO: 42.0000" ]] ||
+[[ "$("${program_env[@]}" "$root/usr/bin/mz4ao" read-ao)" == "slot 3 channel 1: Read AO: 42.0000" ]] ||
   fail "mz4ao does not read the stand-in"
 
 # Back to the simulation by hand, then started from its desktop entry: the form stays open.

@@ -4,6 +4,9 @@
 //   write|poweron|safe S C T V        zub_WriteAO / ...PowerOnValueAO / ...SafeValueAO
 //   read|readpoweron|readsafe S C T   the value, or "fail"
 //   hold                              "held", then waits for standard input to end
+//   wait                              "waiting", then waits for a line on standard input
+//   writes N                          power-on writes of Churned(k) to channel k % 4 of slot 3,
+//                                     k = 0 to N-1; then "done", or "fail" at the first failure
 //   churn START                       power-on writes of value Churned(k) to channel k % 4 of
 //                                     slot 3, k = START, START+1, ...; prints k after each,
 //                                     until killed
@@ -57,6 +60,18 @@ int main(int argc, char** argv) {
       std::string ignored;
       while (std::getline(std::cin, ignored)) {
       }
+    } else if (step == "wait") {
+      Say("waiting");
+      std::string ignored;
+      std::getline(std::cin, ignored);
+    } else if (step == "writes") {
+      const auto count = static_cast<long>(number(i));
+      long k = 0;
+      while (k < count && zub_WriteModulePowerOnValueAO(port, 3, static_cast<int32_t>(k % 4), 4,
+                                                        zubsim_test::Churned(k)) != 0) {
+        ++k;
+      }
+      Say(k == count ? "done" : "fail");
     } else if (step == "churn") {
       for (auto k = static_cast<long>(number(i));; ++k) {
         if (zub_WriteModulePowerOnValueAO(port, 3, static_cast<int32_t>(k % 4), 4,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,7 @@
 
 #include "churn.h"
 #include "rack_file.h"
+#include "shared_rack.h"
 #include "state_file.h"
 
 extern char** environ;
@@ -48,7 +51,11 @@ class Client {
  public:
   Client(const std::vector<std::string>& steps, const Env& env, bool bound = false) {
     int in[2], out[2], err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
+    // Close-on-exec: a client started later must not keep this one's input open.
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+        ::pipe2(err, O_CLOEXEC) != 0) {
+      std::abort();
+    }
     std::vector<std::string> args{RACK_CLIENT};
     args.insert(args.end(), steps.begin(), steps.end());
     std::vector<std::string> vars;
@@ -105,6 +112,10 @@ class Client {
     std::string text = line;
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
+  }
+  void Feed(const std::string& line) {
+    const std::string text = line + "\n";
+    if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
   }
   void EndInput() {
     ::close(in_);
@@ -239,13 +250,190 @@ TEST_F(ProcessTest, WritersKilledAtRandomInstantsLeaveAConsistentRack) {
   }
 }
 
+// An exclusive flock on a file, as another program would hold it.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::filesystem::path& file)
+      : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) std::abort();
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+using Seconds = std::chrono::duration<double>;
+
+// A rack held by another program for longer than the bound fails the call that waits for it,
+// with the reason said once; the calls after it, on the handle that open did not give, fail at
+// once. So an operation ends within the bound.
+TEST_F(ProcessTest, CallFailsWithinTheBoundWhileAnotherProgramHoldsTheRack) {
+  ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
+  const auto start = std::chrono::steady_clock::now();
+  std::string errors;
+  Lines lines;
+  {
+    HeldLock held(file_.string() + ".lock");
+    lines = RunClient({"open", "read", "3", "1", "4", "close"}, env_, &errors);
+  }
+  const Seconds took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(lines, (Lines{"fail", "fail", "fail"}));
+  EXPECT_GE(took, zubsim::kLockBound);
+  EXPECT_LT(took, zubsim::kLockBound + std::chrono::milliseconds(1500)) << "waited more than once";
+  EXPECT_NE(errors.find("rack.toml.lock: the rack has been held by another program for 2000 ms"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "said once:\n" << errors;
+  EXPECT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"})) << "free again";
+}
+
+// A lock file deleted and made anew while a call waits on the old one: the waiter locks the new
+// one, and so waits for the program that holds that.
+TEST_F(ProcessTest, LockFileReplacedWhileWaitedOnIsLockedAgain) {
+  ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
+  const std::filesystem::path lock = file_.string() + ".lock";
+  auto old = std::make_unique<HeldLock>(lock);
+  Client waiter({"open", "close"}, env_);
+  waiter.EndInput();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::filesystem::remove(lock);
+  HeldLock replacement(lock);
+  old.reset();
+  EXPECT_EQ(waiter.Line(), "fail") << "went ahead on the deleted lock file";
+}
+
+// The port file deleted while the port is held: the next program to open takes the port, and
+// its first holder loses it at its next call, so that no two programs ever work through it.
+TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
+  Client first({"open", "hold", "write", "3", "1", "4", "1.5", "close"}, env_);
+  ASSERT_EQ(first.Line(), "ok");
+  ASSERT_EQ(first.Line(), "held");
+  std::filesystem::remove(file_.string() + ".port");
+  Client second({"open", "hold", "write", "3", "1", "4", "2.5", "close"}, env_);
+  ASSERT_EQ(second.Line(), "ok");
+  ASSERT_EQ(second.Line(), "held");
+  first.EndInput();
+  EXPECT_EQ(first.Line(), "fail") << "the first holder still writes";
+  EXPECT_EQ(first.Line(), "fail");
+  first.Wait();
+  EXPECT_EQ(RunClient({"open"}, env_), (Lines{"fail"})) << "the second holder's port";
+  second.EndInput();
+  EXPECT_EQ(second.Line(), "ok");
+  EXPECT_EQ(second.Line(), "ok");
+  EXPECT_EQ(RunClient({"open", "read", "3", "1", "4", "close"}, env_),
+            (Lines{"ok", "2.500000", "ok"}));
+}
+
+// Each call holds the rack from its read to its write: another process changing the rack at the
+// same time (power cycles here) makes no change of the writer's go lost, and fails no call.
+TEST_F(ProcessTest, TwoProcessesChangingTheRackAtOnceLoseNothing) {
+  constexpr long kWrites = 400;
+  ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
+  Client writer({"open", "writes", std::to_string(kWrites), "close"}, env_);
+  ASSERT_EQ(writer.Line(), "ok");
+  std::atomic<bool> writing = true;
+  std::string cyclerFault;
+  int cycles = 0;
+  std::thread cycler([&] {
+    zubsim::SharedRack rack(file_);
+    try {
+      for (; writing; ++cycles) rack.PowerCycle();
+    } catch (const zubsim::RackError& e) {
+      cyclerFault = e.what();
+    }
+  });
+  EXPECT_EQ(writer.Line(), "done");
+  EXPECT_EQ(writer.Line(), "ok");
+  writing = false;
+  cycler.join();
+  EXPECT_EQ(cyclerFault, "");
+  EXPECT_GT(cycles, 0);
+  const zubsim::RackState state = zubsim::SharedRack(file_).Look();
+  ASSERT_TRUE(state.slots[3]);
+  for (long k = kWrites - 4; k < kWrites; ++k) {
+    EXPECT_EQ(state.slots[3]->channels[static_cast<std::size_t>(k % 4)].powerOn,
+              zubsim_test::Churned(k))
+        << "channel " << k % 4 << ": a write was lost";
+  }
+}
+
+// A fault is said once while it lasts, and again when it comes back after a mend.
+TEST_F(ProcessTest, FaultIsSaidAgainWhenItComesBackAfterAMend) {
+  const std::filesystem::path layout = folder_ / "layout.toml";
+  std::ofstream(layout) << "[[module]]\nslot = 9\n";
+  Client client({"open", "open", "wait", "open", "close", "wait", "open"}, env_);
+  EXPECT_EQ(client.Line(), "fail");
+  EXPECT_EQ(client.Line(), "fail");
+  EXPECT_EQ(client.Line(), "waiting");
+  std::filesystem::remove(layout);
+  client.Feed("mended");
+  EXPECT_EQ(client.Line(), "ok");
+  EXPECT_EQ(client.Line(), "ok");
+  EXPECT_EQ(client.Line(), "waiting");
+  std::ofstream(layout) << "[[module]]\nslot = 9\n";
+  client.Feed("broken again");
+  EXPECT_EQ(client.Line(), "fail");
+  client.EndInput();
+  client.Wait();
+  const std::string errors = client.Errors();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+}
+
+// A folder that became read-only: reads go on, and only the calls that change the rack fail,
+// which is what the library says.
+TEST_F(ProcessTest, WhenOnlyWritesFailTheLibrarySaysSo) {
+  ASSERT_EQ(RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env_),
+            (Lines{"ok", "ok", "ok"}));
+  ::chmod(folder_.c_str(), 0555);
+  std::string errors;
+  const Lines lines = RunClient({"open", "read", "3", "1", "4", "write", "3", "1", "4", "2.5",
+                                 "read", "3", "1", "4", "close"},
+                                env_, &errors, true);
+  EXPECT_EQ(lines, (Lines{"ok", "1.500000", "fail", "1.500000", "ok"}));
+  EXPECT_NE(errors.find("Permission denied; every call that changes the rack fails until this is "
+                        "mended\n"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// Under umask 000, what the rack makes is still the user's alone.
+TEST_F(ProcessTest, FoldersAndFilesArePrivateWhateverTheUmask) {
+  const Env home = {
+      {"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}, {"HOME", folder_.string()}};
+  const mode_t before = ::umask(0);
+  const Lines lines = RunClient({"open", "close"}, home);
+  ::umask(before);
+  ASSERT_EQ(lines, (Lines{"ok", "ok"}));
+  const std::filesystem::path rack = folder_ / ".local/state/mz4_ao_poweron_safe";
+  for (const auto& [path, mode] :
+       std::vector<std::pair<std::filesystem::path, mode_t>>{{folder_ / ".local", 0700},
+                                                             {folder_ / ".local/state", 0700},
+                                                             {rack, 0700},
+                                                             {rack / "rack.toml", 0600},
+                                                             {rack / "rack.toml.lock", 0600},
+                                                             {rack / "rack.toml.port", 0600}}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_mode & 07777, mode) << path;
+  }
+}
+
 struct PlaceCase {
   const char* name;
   std::function<void(const std::filesystem::path& folder, Env& env)> arrange;
   bool works;
   const char* where;   // the rack file when it works; part of the message when it does not
   bool bound = false;  // run so that root too keeps to the folder's mode
+  const char* absent = nullptr;  // a file the library must not make
 };
+
+Env RackIn(const std::filesystem::path& folder) {
+  return {{"ZUBSIM_RACK", (folder / "rack.toml").string()}};
+}
 
 // Through the environment: where the rack goes, and what a rack that cannot be used does.
 TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
@@ -290,9 +478,75 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
       {"bad layout",
        [](auto& f, Env& e) {
          std::ofstream(f / "layout.toml") << "[[module]]\nslot = 9\n";
-         e = {{"ZUBSIM_RACK", (f / "rack.toml").string()}};
+         e = RackIn(f);
        },
        false, "layout.toml:2: slot must be a whole number from 1 to 7"},
+      // Nothing waits on a file that is not one, nor reads one without end.
+      {"a FIFO as the rack",
+       [](auto& f, Env& e) {
+         ::mkfifo((f / "rack.toml").c_str(), 0600);
+         e = RackIn(f);
+       },
+       false, "rack.toml: is not a regular file"},
+      {"a FIFO as the layout",
+       [](auto& f, Env& e) {
+         ::mkfifo((f / "layout.toml").c_str(), 0600);
+         e = RackIn(f);
+       },
+       false, "layout.toml: is not a regular file"},
+      {"/dev/zero as the layout",
+       [](auto& f, Env& e) {
+         std::filesystem::create_symlink("/dev/zero", f / "layout.toml");
+         e = RackIn(f);
+       },
+       false, "layout.toml: is not a regular file"},
+      {"a layout larger than any rack's",
+       [](auto& f, Env& e) {
+         std::ofstream(f / "layout.toml") << "# " << std::string(zubsim::kMaxFileSize, 'x');
+         e = RackIn(f);
+       },
+       false, "layout.toml: larger than any rack's (at most 1024 KiB)"},
+      // Private by default.
+      {"a relative XDG_STATE_HOME is ignored",
+       [](auto& f, Env& e) {
+         e = {{"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", "state"}, {"HOME", f.string()}};
+       },
+       true, ".local/state/mz4_ao_poweron_safe/rack.toml"},
+      {"a relative HOME",
+       [](auto&, Env& e) {
+         e = {{"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", "state"}, {"HOME", "home"}};
+       },
+       false, "HOME is not an absolute path (home)"},
+      {"an empty HOME",
+       [](auto&, Env& e) {
+         e = {{"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}, {"HOME", ""}};
+       },
+       false, "HOME is empty"},
+      {"a folder others may write to",
+       [](auto& f, Env& e) {
+         ::chmod(f.c_str(), 0777);
+         e = RackIn(f);
+       },
+       false, "the rack's folder may be written by other users"},
+      {"a rack file others may write to",
+       [](auto& f, Env& e) {
+         std::ofstream(f / "rack.toml") << "";
+         ::chmod((f / "rack.toml").c_str(), 0606);
+         e = RackIn(f);
+       },
+       false, "rack.toml: the file may be written by other users"},
+      {"a lock file through a link",
+       [](auto& f, Env& e) {
+         std::filesystem::create_symlink(f / "elsewhere", f / "rack.toml.lock");
+         e = RackIn(f);
+       },
+       false, "rack.toml.lock: is a symbolic link", false, "elsewhere"},
+      {"a port file through a link",
+       [](auto& f, Env& e) {
+         std::filesystem::create_symlink(f / "elsewhere", f / "rack.toml.port");
+         e = RackIn(f);
+       },
+       false, "rack.toml.port: is a symbolic link", false, "elsewhere"},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -311,6 +565,9 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
       EXPECT_EQ(lines, (Lines{"fail", "fail", "fail", "fail", "fail"}));
       EXPECT_NE(errors.find(c.where), std::string::npos) << errors;
       EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "said once:\n" << errors;
+    }
+    if (c.absent != nullptr) {
+      EXPECT_FALSE(std::filesystem::exists(folder / c.absent)) << "made through the link";
     }
     ::chmod(folder.c_str(), 0700);
     std::filesystem::remove_all(folder);

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include "rack_file.h"
+#include "scratch_folder.h"
 #include "shared_rack.h"
 #include "state_file.h"
 
@@ -35,19 +35,8 @@ void Put(const std::filesystem::path& file, std::string_view text) {
 }
 
 // A folder of its own for each test, and a clock all of its racks share.
-std::filesystem::path FreshFolder() {
-  std::random_device random;
-  std::filesystem::path folder;
-  do {
-    folder = std::filesystem::temp_directory_path() / ("zubsim-store-" + std::to_string(random()));
-  } while (!std::filesystem::create_directory(folder));
-  return folder;
-}
-
 class SharedRackTest : public ::testing::Test {
  protected:
-  ~SharedRackTest() override { std::filesystem::remove_all(folder_); }
-
   // A process on the rack: a new one starts with nothing in memory.
   SharedRack Process(const std::string& boot = "boot-1") {
     return SharedRack(
@@ -55,7 +44,8 @@ class SharedRackTest : public ::testing::Test {
   }
   void Advance(milliseconds step) { now_ += step; }
 
-  const std::filesystem::path folder_ = FreshFolder();
+  const ScratchFolder scratch_{"zubsim-store-"};
+  const std::filesystem::path folder_ = scratch_.path();
   const std::filesystem::path file_ = folder_ / "rack.toml";
   const std::filesystem::path layout_ = folder_ / "layout.toml";
   zubsim::TimePoint now_{std::chrono::hours(1)};
@@ -155,9 +145,12 @@ TEST_F(SharedRackTest, PortIsExclusiveAcrossProcessesAndFreedWhenItsHolderGoes) 
   EXPECT_EQ(a->Open(""), nullptr);
   EXPECT_EQ(b.Run([&](Backplane& r) { return r.zub_WriteAO(held, 3, 1, 4, 1.0f); }), 0)
       << "a handle is good only in the process that opened it";
-  EXPECT_TRUE(b.PortHeld());
+  EXPECT_TRUE(b.PortHolder());
+  EXPECT_EQ(a->Close(static_cast<char*>(held) + 1), 0);
+  EXPECT_EQ(a->Close(nullptr), 0);
+  EXPECT_EQ(b.Open(""), nullptr) << "closing a wrong handle let the port go";
   EXPECT_EQ(a->Close(held), 1);
-  EXPECT_FALSE(b.PortHeld());
+  EXPECT_FALSE(b.PortHolder());
 
   Handle other = b.Open("");
   ASSERT_NE(other, nullptr);
@@ -220,6 +213,106 @@ TEST_F(SharedRackTest, ChangedLayoutPowersUpAndKeepsTheModulesThatStayed) {
   EXPECT_TRUE(rack.Look().slots[5]) << "without a layout file, the built-in rack";
 }
 
+constexpr std::string_view kSlot3 = "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 4\n";
+
+// A module's memory is the module's: a layout that leaves it out, lists another module in its
+// slot, or cannot be read, for a while, loses none of it when the module comes back.
+TEST_F(SharedRackTest, ModuleMemoryOutlivesALayoutThatLeftItOut) {
+  const struct {
+    const char* name;
+    std::string meanwhile;
+    bool fails;
+  } cases[] = {
+      {"empty file", "", true},
+      {"a rack without modules", "# nothing in the rack\n", false},
+      {"cut short", "[[module]]\nslot = 3\nmod", true},
+      {"another module in the slot", "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 8\n",
+       false},
+      {"power-on read changed alone", std::string(kSlot3) + "power_on_read = false\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(layout_, kSlot3);
+    SharedRack rack = Process();
+    rack.FactoryReset();
+    Write(rack, 1.0f, 2.5f, 6.5f, 30);
+
+    Put(layout_, c.meanwhile);
+    if (c.fails) {
+      EXPECT_THROW(rack.Look(), RackError);
+    } else {
+      const zubsim::RackState state = rack.Look();
+      if (state.slots[3]) {
+        EXPECT_EQ(state.slots[3]->channels[1], (zubsim::ChannelState{})) << "a module anew";
+      }
+      ASSERT_EQ(state.remembered.size(), 1u);
+      EXPECT_EQ(state.remembered[0].slot, 3);
+      EXPECT_EQ(state.remembered[0].module.channels[1].safe, 6.5f);
+    }
+
+    Put(layout_, kSlot3);
+    EXPECT_EQ(Read(rack), (Cells{c.fails ? 1.0f : 2.5f, 2.5f, 6.5f, 30, 0}))
+        << (c.fails ? "the layout is as before: no power-up" : "powered up");
+    rack.FactoryReset();
+    EXPECT_TRUE(rack.Look().remembered.empty()) << "reset forgets the modules out of the rack";
+  }
+}
+
+// Slot 7 is a slot like any other, and two modules that swap slots are each another module
+// there: the rack powers up, and each gets its memory back when they swap again.
+TEST_F(SharedRackTest, ModulesSwappingSlotsPowerUpAndKeepTheirMemory) {
+  constexpr std::string_view kBefore =
+      "[[module]]\nslot = 2\nmodel = \"QB484\"\nchannels = 4\n"
+      "[[module]]\nslot = 7\nmodel = \"QB488\"\nchannels = 4\n";
+  constexpr std::string_view kSwapped =
+      "[[module]]\nslot = 7\nmodel = \"QB484\"\nchannels = 4\n"
+      "[[module]]\nslot = 2\nmodel = \"QB488\"\nchannels = 4\n";
+  Put(layout_, kBefore);
+  SharedRack rack = Process();
+  Handle port = rack.Open("");
+  ASSERT_NE(port, nullptr);
+  for (std::int32_t slot : {2, 7}) {
+    EXPECT_EQ(rack.Run([&](Backplane& b) {
+      return b.zub_WriteModulePowerOnValueAO(port, slot, 0, 4, static_cast<float>(slot)) +
+             b.zub_WriteAO(port, slot, 0, 4, 9.0f);
+    }),
+              2)
+        << "slot " << slot;
+  }
+  ASSERT_EQ(rack.Close(port), 1);
+
+  Put(layout_, kSwapped);
+  const zubsim::RackState swapped = rack.Look();
+  ASSERT_TRUE(swapped.slots[2] && swapped.slots[7]);
+  EXPECT_EQ(swapped.slots[2]->model, "QB488");
+  EXPECT_EQ(swapped.slots[2]->channels[0], (zubsim::ChannelState{})) << "another module";
+  EXPECT_EQ(swapped.remembered.size(), 2u);
+
+  Put(layout_, kBefore);
+  const zubsim::RackState back = rack.Look();
+  for (std::size_t slot : {2u, 7u}) {
+    ASSERT_TRUE(back.slots[slot]);
+    const auto value = static_cast<float>(slot);
+    EXPECT_EQ(back.slots[slot]->channels[0], (zubsim::ChannelState{value, value, 0.0f}))
+        << "slot " << slot << ": its memory back, its output at power-on";
+  }
+  EXPECT_EQ(back.remembered.size(), 2u) << "the two that were there meanwhile";
+}
+
+// A call that changes nothing leaves the file as it is: not even replaced by its own copy.
+TEST_F(SharedRackTest, ReadOnlyCallDoesNotReplaceTheFile) {
+  {
+    SharedRack writer = Process();
+    Write(writer, 1.0f, 2.0f, 3.0f, 0);
+  }
+  const std::string marked = Slurp(file_) + "# a line no writer writes\n";
+  Put(file_, marked);
+  SharedRack reader = Process();
+  EXPECT_EQ(Read(reader), (Cells{1.0f, 2.0f, 3.0f, 0, 0}));
+  reader.Look();
+  EXPECT_EQ(Slurp(file_), marked);
+}
+
 struct BadFile {
   const char* name;
   const char* text;
@@ -257,6 +350,8 @@ const BadFile kBadLayouts[] = {
      "[[module]]\nslot = 1\nmodel = \"A\"\nchannels = 1\nsafe_value = 10.5\n",
      ":5: safe_value must be a number from -10 to 10"},
     {"module not a table", "module = [1, 2]\n", ":1: module must be a list of [[module]] tables"},
+    {"empty file", "", ":1: the file is empty; list the modules, or remove it"},
+    {"blanks only", " \n\t\r\n", ":1: the file is empty"},
 };
 
 // A bad layout fails every call with the file, line and fault, and keeps the rack's file.
@@ -311,6 +406,11 @@ TEST_F(SharedRackTest, UnusableStateFileIsKeptAndFailsEveryCallUntilReset) {
       {"channels differ in number", replaced("safe = [0.0, 3.0, 0.0, 0.0]", "safe = [0.0]")},
       {"wrong type", replaced("tripped = false", "tripped = 0")},
       {"no boot", replaced("boot =", "bot =")},
+      {"one slot twice",
+       [&] {
+         const std::size_t from = good.find("[[module]]\nslot = 3\n");
+         return good + "\n" + good.substr(from, good.find("[[module]]", from + 1) - from);
+       }()},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
@@ -325,6 +425,11 @@ TEST_F(SharedRackTest, UnusableStateFileIsKeptAndFailsEveryCallUntilReset) {
         EXPECT_EQ(message.find(file_.string() + ":"), 0u) << message;
         if (name == "newer version") {
           EXPECT_NE(message.find("written by a newer version"), std::string::npos) << message;
+        } else {
+          EXPECT_NE(message.find("; `zubsim reset` replaces it"), std::string::npos) << message;
+        }
+        if (name == "one slot twice") {
+          EXPECT_NE(message.find("two modules in one slot"), std::string::npos) << message;
         }
       }
     }
@@ -369,6 +474,9 @@ TEST(StateFileTest, WhatIsWrittenReadsBackTheSame) {
                   1,
                   TimePoint(std::chrono::nanoseconds(std::numeric_limits<std::int64_t>::max())),
                   false};
+  edges.rack.remembered = {{3, ModuleState{"QB484", true, std::vector<ChannelState>(4, {1, 2, 3})}},
+                           {3, ModuleState{"QB484", false, std::vector<ChannelState>(1)}},
+                           {7, *edges.rack.slots[1]}};
   StoredRack built{"b", "built-in", Backplane([] { return TimePoint{}; }).State()};
   for (const StoredRack* stored : {&empty, &edges, &built}) {
     const std::string text = zubsim::WriteState(*stored);

@@ -11,9 +11,8 @@ gtest_discover_tests(simulator_test TEST_PREFIX "simulator.")
 # A rack of its own in a fresh temporary folder for each process that loads libzubsdk.
 add_library(scratch_rack OBJECT ${CMAKE_CURRENT_LIST_DIR}/scratch_rack.cpp)
 
-# The same file's port and channel tests, through the C functions of the shared library.
-add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/simulator_test.cpp)
-target_compile_definitions(zubsdk_exports_test PRIVATE ZUBSIM_TEST_EXPORTS)
+# The same port and channel cases (port_cases.h), through the C functions of the shared library.
+add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/zubsdk_exports_test.cpp)
 target_link_libraries(zubsdk_exports_test PRIVATE zubsdk scratch_rack GTest::gtest_main)
 gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
 
@@ -75,4 +74,12 @@ if(NOT WIN32)
   add_test(NAME zubsdk_swap_by_library_path
     COMMAND sh -c [=[LD_LIBRARY_PATH="$1" ldd "$2" | grep -F -q "libzubsdk.so.1 => $1/libzubsdk.so.1"]=]
       sh $<TARGET_FILE_DIR:zubsdk_constant> $<TARGET_FILE:zubsdk_exports_test>)
+endif()
+
+if(ZUB_GUI AND NOT WIN32)
+  # The form beside a program that holds the rack: the error box within the rack's bound.
+  add_test(NAME form_while_the_rack_is_held
+    COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+      bash ${CMAKE_CURRENT_LIST_DIR}/e2e/rack_held_e2e.sh $<TARGET_FILE:mz4_ao_poweron_safe>)
+  set_tests_properties(form_while_the_rack_is_held PROPERTIES TIMEOUT 90)
 endif()

@@ -1,121 +1,32 @@
-// The simulated rack, on a driven clock. Built with ZUBSIM_TEST_EXPORTS, only the port and
-// channel tests are compiled, and they run through libzubsdk's C functions instead.
+// The simulated rack, on a driven clock.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <set>
-#include <vector>
-
-#ifdef ZUBSIM_TEST_EXPORTS
-#include "zubsdk.h"
-#else
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "backplane.h"
-#endif
 
 namespace {
 
-#ifdef ZUBSIM_TEST_EXPORTS
-// The process-wide rack keeps its state from test to test, so close whatever was opened and a
-// failing test does not leave the port taken.
-class Api {
- public:
-  Api() = default;
-  Api(const Api&) = delete;
-  Api& operator=(const Api&) = delete;
-  ~Api() {
-    for (ZUB_HANDLE port : opened_) ::uart_Close(port);
-  }
-
-  ZUB_HANDLE uart_Open(const char* connection) {
-    ZUB_HANDLE port = ::uart_Open(connection);
-    if (port != nullptr) opened_.push_back(port);
-    return port;
-  }
-  std::int32_t uart_Close(ZUB_HANDLE port) { return ::uart_Close(port); }
-  std::int32_t zub_WriteAO(ZUB_HANDLE port, std::int32_t slot, std::int32_t channel,
-                           std::int32_t totalChannels, float value) {
-    return ::zub_WriteAO(port, slot, channel, totalChannels, value);
-  }
-  std::int32_t zub_ReadAO(ZUB_HANDLE port, std::int32_t slot, std::int32_t channel,
-                          std::int32_t totalChannels, float* value) {
-    return ::zub_ReadAO(port, slot, channel, totalChannels, value);
-  }
-
- private:
-  std::vector<ZUB_HANDLE> opened_;
-};
-#else
 class Api : public zubsim::Backplane {
  public:
   Api() : Backplane([] { return zubsim::TimePoint{}; }) {}
 };
-#endif
 
-TEST(Port, IsExclusiveAndClosedHandlesGoStale) {
-  Api api;
-  void* first = api.uart_Open("");
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(api.uart_Open(""), nullptr);
-  EXPECT_EQ(api.zub_WriteAO(first, 3, 1, 4, 1.5f), 1);
-  EXPECT_EQ(api.uart_Close(first), 1);
+}  // namespace
 
-  EXPECT_EQ(api.uart_Close(first), 0);
-  EXPECT_EQ(api.zub_WriteAO(first, 3, 1, 4, 2.5f), 0);
-  void* second = api.uart_Open("");
-  ASSERT_NE(second, nullptr);
-  EXPECT_NE(second, first);
-  float value = -99.0f;
-  EXPECT_EQ(api.zub_ReadAO(first, 3, 1, 4, &value), 0);
-  EXPECT_EQ(value, -99.0f);
-  EXPECT_EQ(api.zub_ReadAO(nullptr, 3, 1, 4, &value), 0);
-  EXPECT_EQ(value, -99.0f);
-  EXPECT_EQ(api.zub_ReadAO(second, 3, 1, 4, &value), 1);
-  EXPECT_EQ(value, 1.5f) << "the stale write must have changed nothing";
-  EXPECT_EQ(api.uart_Close(nullptr), 0);
-  EXPECT_EQ(api.uart_Close(second), 1);
-}
+#include "port_cases.h"
 
-TEST(Port, HandlesNeverRepeatAndOnlyTheLocalBackplaneOpens) {
-  Api api;
-  for (const char* connection : {"COM1", " ", "local", static_cast<const char*>(nullptr)}) {
-    EXPECT_EQ(api.uart_Open(connection), nullptr) << (connection ? connection : "nullptr");
-  }
-  std::set<void*> seen;
-  for (int i = 0; i < 50; ++i) {
-    void* port = api.uart_Open("");
-    ASSERT_NE(port, nullptr) << "a refused connection must not have taken the port";
-    EXPECT_TRUE(seen.insert(port).second) << "handle repeated on open " << i;
-    ASSERT_EQ(api.uart_Close(port), 1);
-  }
-}
-
-TEST(Channels, WriteReadRoundTripPerChannel) {
-  Api api;
-  void* port = api.uart_Open("");
-  ASSERT_NE(port, nullptr);
-  EXPECT_EQ(api.zub_WriteAO(port, 3, 0, 4, -7.25f), 1);
-  EXPECT_EQ(api.zub_WriteAO(port, 3, 1, 4, 3.5f), 1);
-  EXPECT_EQ(api.zub_WriteAO(port, 1, 7, 8, 9.75f), 1);
-  float value = 0.0f;
-  EXPECT_EQ(api.zub_ReadAO(port, 3, 0, 4, &value), 1);
-  EXPECT_EQ(value, -7.25f);
-  EXPECT_EQ(api.zub_ReadAO(port, 3, 1, 4, &value), 1);
-  EXPECT_EQ(value, 3.5f);
-  EXPECT_EQ(api.zub_ReadAO(port, 1, 7, 8, &value), 1);
-  EXPECT_EQ(value, 9.75f);
-  EXPECT_EQ(api.uart_Close(port), 1);
-}
-
-#ifndef ZUBSIM_TEST_EXPORTS
+namespace {
 
 using std::chrono::milliseconds;
 using zubsim::Backplane;
@@ -565,6 +476,21 @@ TEST_F(WatchdogTest, TimeoutsAtTheEdgesOfTheRangeTripOnTime) {
   }
 }
 
+// A hand-edited state may start a countdown anywhere in the clock's range.
+TEST_F(WatchdogTest, CountdownsStartingAtTheEndsOfTheClocksRange) {
+  using Ns = std::chrono::nanoseconds;
+  for (const auto& [start, state] :
+       {std::pair{Ns::min(), kTripped}, std::pair{Ns::max(), kRunning}}) {
+    SCOPED_TRACE(start.count());
+    zubsim::RackState modules = rack_.State();
+    modules.slots[3]->watchdogTimeout = 10;
+    modules.slots[3]->countdownStart = zubsim::TimePoint(start);
+    modules.slots[3]->tripped = false;
+    rack_.Restore(modules);
+    EXPECT_EQ(State(), state);
+  }
+}
+
 // A refused config changes nothing: neither the timeout nor the running countdown.
 TEST_F(WatchdogTest, RefusesTimeoutsOutOfRangeAndOtherFixedArguments) {
   const struct {
@@ -610,7 +536,5 @@ TEST_F(WatchdogTest, NeedsAModuleAndAllThreeCells) {
   EXPECT_EQ(rack_.zub_GetModuleWDTConfig(port_, 3, &a, &b, nullptr), 0);
   EXPECT_EQ(a + b, 14u);
 }
-
-#endif  // ZUBSIM_TEST_EXPORTS
 
 }  // namespace

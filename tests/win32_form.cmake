@@ -1,9 +1,12 @@
-# The form through the Win32 backend, in process, on the simulated rack; run under the
-# cross build's emulator on an X server and beside a window manager of its own.
-add_executable(win32_form_test ${CMAKE_CURRENT_LIST_DIR}/win32_form_test.cpp)
+# The form through the Win32 backend, in process, on the simulated rack: the shared behaviour
+# suite over the Win32 driver, and what belongs to Win32 alone. Run under the cross build's
+# emulator on an X server and beside a window manager of its own.
+add_executable(win32_form_test ${CMAKE_CURRENT_LIST_DIR}/win32_form_test.cpp
+                               ${CMAKE_CURRENT_LIST_DIR}/form_suite.cpp)
 target_include_directories(win32_form_test PRIVATE ${PROJECT_SOURCE_DIR}/framework/src/win32)
 target_compile_definitions(win32_form_test PRIVATE UNICODE _UNICODE)
-target_link_libraries(win32_form_test PRIVATE shell_dialog resources zubsdk scratch_rack GTest::gtest version)
+target_link_libraries(win32_form_test PRIVATE shell_dialog resources zubsdk scratch_rack test_fakes
+                                              GTest::gtest version)
 add_test(NAME win32_form_test
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
     bash ${CMAKE_CURRENT_LIST_DIR}/e2e/with_window_manager.sh
@@ -14,17 +17,15 @@ set_tests_properties(win32_form_test PROPERTIES
   TIMEOUT 300
   ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
 
-# The built program under real keyboard and mouse input, with a window manager. It traces the
-# port handle in two hex digits a byte.
-math(EXPR handle_digits "${CMAKE_SIZEOF_VOID_P} * 2")
+# The built program under real keyboard and mouse input, with a window manager.
 add_executable(win32_probe ${CMAKE_CURRENT_LIST_DIR}/e2e/win32_probe.cpp)
 target_compile_definitions(win32_probe PRIVATE UNICODE _UNICODE)
 target_link_options(win32_probe PRIVATE -municode)
 add_test(NAME win32_form_e2e
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
-    bash ${CMAKE_CURRENT_LIST_DIR}/e2e/win32_form_e2e.sh
-    $<TARGET_FILE:mz4_ao_poweron_safe> $<TARGET_FILE:win32_probe> $<TARGET_FILE:zubsdk_constant>
-    ${handle_digits} ${CMAKE_CROSSCOMPILING_EMULATOR})
+    bash ${CMAKE_CURRENT_LIST_DIR}/e2e/form_e2e.sh win32
+    $<TARGET_FILE:mz4_ao_poweron_safe> $<TARGET_FILE:zubsdk_constant> $<TARGET_FILE:win32_probe>
+    ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(win32_form_e2e PROPERTIES
   RESOURCE_LOCK wine_desktop
   TIMEOUT 300

@@ -1,9 +1,8 @@
 // What Windows reads from the shipped binaries before running them: each one's version block,
 // and each program's manifest, read as resources of the file and activated as Windows would.
 // The binaries lie beside this test, as they do in the build's bin folder.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <ostream>
 #include <string>
@@ -53,8 +52,7 @@ TEST_P(BinaryResourcesTest, VersionBlockNamesTheFileTheMakerAndTheNotice) {
   const std::wstring path = BesideThisTest(GetParam().file);
   std::vector<BYTE> block(GetFileVersionInfoSizeW(path.c_str(), nullptr));
   ASSERT_FALSE(block.empty()) << "no version block";
-  ASSERT_TRUE(
-      GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT size = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
@@ -92,13 +90,11 @@ TEST_P(BinaryResourcesTest, ManifestStatesTheSystemsTheLevelAndForTheFormItsLook
     EXPECT_EQ(manifest, "") << "a DLL takes its program's manifest";
     return;
   }
-  const auto holds = [&](const char* entry) {
-    return manifest.find(entry) != std::string::npos;
-  };
+  const auto holds = [&](const char* entry) { return manifest.find(entry) != std::string::npos; };
   EXPECT_TRUE(holds(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"));
-  for (const char* os : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",    // 7
-                         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",    // 8
-                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",    // 8.1
+  for (const char* os : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",   // 7
+                         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",   // 8
+                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",   // 8.1
                          "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})  // 10 and 11
     EXPECT_TRUE(holds((std::string(R"(<supportedOS Id=")") + os + R"("/>)").c_str())) << os;
   EXPECT_TRUE(holds(sizeof(void*) == 8 ? R"(processorArchitecture="amd64")"

@@ -37,3 +37,43 @@ add_test(NAME companion_cli_windows
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/companion_cli_test.sh
     $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE:zubsdk_constant>
     ${CMAKE_BINARY_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR})
+
+# mz4ao check-library on the DLLs a user may hold: its own package's, the other bitness's (from
+# the other build, when scripts/build-windows names it), one lacking a function, one with
+# decorated __stdcall names (32-bit only: x64 has no decoration) and a Linux library.
+add_library(zubsdk_incomplete SHARED ${CMAKE_CURRENT_LIST_DIR}/swap/zubsdk_constant.c)
+target_compile_definitions(zubsdk_incomplete PRIVATE ZUBSDK_BUILDING ZUBSDK_LEAVE_OUT_SAFE_WRITE)
+target_link_libraries(zubsdk_incomplete PRIVATE iolib)
+set_target_properties(zubsdk_incomplete PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_incomplete
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_incomplete)
+zub_name_as_the_makers_dll(zubsdk_incomplete)
+set(decorated -)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_library(zubsdk_decorated SHARED ${CMAKE_CURRENT_LIST_DIR}/swap/zubsdk_constant.c)
+  target_compile_definitions(zubsdk_decorated PRIVATE ZUBSDK_BUILDING ZUBSDK_STDCALL)
+  target_link_libraries(zubsdk_decorated PRIVATE iolib)
+  set_target_properties(zubsdk_decorated PROPERTIES OUTPUT_NAME ZUBSDK PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_decorated
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_decorated)
+  set(decorated $<TARGET_FILE:zubsdk_decorated>)
+  set(other_build win64)
+else()
+  set(other_build win32)
+endif()
+set(ZUB_OTHER_WINDOWS_BIN "" CACHE PATH "The other Windows bitness's bin folder, for check-library's test")
+if(ZUB_OTHER_WINDOWS_BIN)
+  set(other ${ZUB_OTHER_WINDOWS_BIN}/ZUBSDK.dll)
+else()
+  set(other -)
+endif()
+add_test(NAME check_library_cli_windows
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_library_cli_test.sh $<TARGET_FILE:mz4ao>
+    win${ZUB_WINDOWS_BITS} $<TARGET_FILE:zubsdk_incomplete>
+    /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/libc.so.6 "ELF shared library, 64-bit"
+    ${other} ${other_build} ${decorated} ${CMAKE_CROSSCOMPILING_EMULATOR})
+
+# The zip as it ships: its files, licence and notices.
+add_test(NAME windows_zip_holds_the_programs_the_licence_and_the_notices
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/zip_test.sh ${CMAKE_BINARY_DIR}
+    ${ZUB_ZIP_NAME})

@@ -51,17 +51,38 @@ run "$zubsim" reset --yes
 run "$zubsim" show
 [[ "$(row 3 1)" == "0.0000 0.0000 0.0000" ]] || fail "reset --yes: '$(row 3 1)'"
 
-# The port, held by a program.
-coproc holder { "$client" open hold close; }
+# The port, held by a program: show names it.
+coproc holder { exec "$client" open hold close; }
 read -r line <&"${holder[0]}" && read -r line <&"${holder[0]}"
 run "$zubsim" show
-grep -q "^Port: *open$" <<<"$out" || fail "show does not see the held port: $out"
+grep -q "^Port: *open, held by process $holder_PID (rack_client)$" <<<"$out" ||
+  fail "show does not name the port's holder ($holder_PID): $out"
 exec {holder[1]}>&-
 wait "$holder_PID" || true
+
+# A module out of the layout is listed as remembered until it comes back, and reset forgets it.
+layout=$(dirname "$ZUBSIM_RACK")/layout.toml
+printf '[[module]]\nslot = 3\nmodel = "QB484"\nchannels = 4\n' >"$layout"
+run "$zubsim" show
+remembered=$(sed -n '/^Out of the layout/,/^$/p' <<<"$out")
+grep -Eq '^ +5 +QB482 +4 +no +off$' <<<"$remembered" || fail "slot 5 is not remembered: $out"
+grep -Eq '^ +1 +QB488 +8 +yes +off$' <<<"$remembered" || fail "slot 1 is not remembered: $out"
+run "$zubsim" reset --yes
+run "$zubsim" show
+! grep -q "^Out of the layout" <<<"$out" || fail "reset kept the remembered modules: $out"
+rm "$layout"
 
 # Help and usage.
 run "$zubsim" --help
 [[ $status -eq 0 && "$out" == Usage:* && -z "$err" ]] || fail "--help: status $status"
+run "$zubsim" --version
+[[ $status -eq 0 && "$out" == "zubsim 1.0.0.1"$'\n'"I/O library: "*" (the simulated rack)" && -z "$err" ]] || fail "--version: status $status, out '$out'"
+for args in --help --version; do
+  status=0
+  "$zubsim" $args >/dev/full 2>"$scratch/err" || status=$?
+  [[ $status -eq 1 && "$(cat "$scratch/err")" == "zubsim: cannot write standard output" ]] ||
+    fail "$args into a full disk: status $status, err '$(cat "$scratch/err")'"
+done
 for args in "" "frobnicate" "show extra" "reset --no" "power-cycle --yes"; do
   # shellcheck disable=SC2086
   run "$zubsim" $args
@@ -87,4 +108,8 @@ for command in show power-cycle reset --yes --help --version; do
   grep -Eq -- "^ {7}$command( |$)" <<<"$page" || fail "the man page does not document $command"
 done
 "$zubsim" --help | grep -q -- "--yes" || fail "the usage no longer names --yes"
+# Bash completion offers its commands (the script serves mz4ao as well).
+completion=$(dirname "$0")/../companion/mz4ao.bash-completion
+offered=$(bash -c 'source "$1"; COMP_WORDS=(zubsim ""); COMP_CWORD=1; _zubsim; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" | sort | tr '\n' ' ')
+[[ "$offered" == "--help --version power-cycle reset show " ]] || fail "completion offers '$offered'"
 echo "zubsim_test: every check passed"

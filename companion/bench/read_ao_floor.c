@@ -1,7 +1,7 @@
 /* The benchmark's floor: the library calls of mz4ao read-ao and nothing else.
  * Usage: read_ao_floor [SLOT FIRST LAST TOTAL [REPEATS]] reads channels FIRST..LAST of
  * SLOT, REPEATS times over (once by default), one port per channel, and prints the lines
- * mz4ao prints; without arguments, channel 1 of slot 3 with 4 channels, as one plain line. */
+ * mz4ao prints; without arguments, channel 1 of slot 3 with 4 channels. */
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -22,12 +22,11 @@ int main(int argc, char *argv[]) {
       const int32_t result = zub_ReadAO(port, slot, channel, total, &value);
       uart_Close(port);
       if (result == 0) {
-        fputs("read_ao_floor: Read AO error\n", stderr);
+        fprintf(stderr, "read_ao_floor: slot %d channel %d: Read AO error\n", (int)slot,
+                (int)channel);
         status = 1;
-      } else if (listed) {
-        printf("slot %d channel %d: Read AO: %.4f\n", (int)slot, (int)channel, (double)value);
       } else {
-        printf("Read AO: %.4f\n", (double)value);
+        printf("slot %d channel %d: Read AO: %.4f\n", (int)slot, (int)channel, (double)value);
       }
     }
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialog_template.h"
-#include "framework/resource.h"
+#include "framework/program_resources.h"
 
 namespace {
 

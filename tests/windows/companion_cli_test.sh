@@ -31,33 +31,66 @@ expect() {
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY "${wine[@]}" "$mz4ao" read-ao >"$scratch/out" 2>"$scratch/err" ||
   status=$?
-expect 0 $'Read AO: 0.0000\n' ""
+expect 0 $'slot 3 channel 1: Read AO: 0.0000\n' ""
 
-run "$mz4ao" read-ao --channel 3-4
+run "$mz4ao" read-ao --channel 3:4
 expect 1 $'slot 3 channel 3: Read AO: 0.0000\n' $'mz4ao: slot 3 channel 4: Read AO error\n'
 
-# The trace lines end in exactly CR LF.
+# The trace lines, on standard error, end in exactly CR LF.
 run "$mz4ao" read-poweron --slot 5
-out=$(od -An -c "$scratch/out" | tr -s ' \n' ' ')
-[[ $status -eq 1 && "$out" == *' \r \n $ 0 0 M \r \n ! 0 0 Q B 4 8 2 \r \n ' &&
-  $(grep -c $'\r\r' "$scratch/out") -eq 0 ]] || fail "QB482 trace: $out"
+err=$(od -An -c "$scratch/err" | tr -s ' \n' ' ')
+[[ $status -eq 1 && ! -s "$scratch/out" && "$err" == *' \r \n $ 0 0 M \r \n ! 0 0 Q B 4 8 2 \r \n m z 4 a o : '* &&
+  $(grep -c $'\r\r' "$scratch/err") -eq 0 ]] || fail "QB482 trace: $err"
 
-run "$mz4ao" frobnicate
-[[ $status -eq 2 && ! -s "$scratch/out" ]] && grep -q "^mz4ao: unknown command 'frobnicate'$" \
-  "$scratch/err" || fail "usage error: status $status, err $(cat "$scratch/err")"
+# Usage errors: the same strict rules, said the same way, and nothing called.
+for args in "frobnicate|unknown command \"frobnicate\"" \
+  "read-ao --channel 0..3|--channel: \"0..3\" is not a whole decimal number" \
+  "read-ao --slot 8|--slot: \"8\" is out of range: slots are 1 to 7" \
+  "read-ao --t 3|option '--t' is ambiguous: --total-channels, --timeout" \
+  "read-ao --value 9|read-ao does not read --value" \
+  "write-ao --value 1|write-ao changes the module, so every field it reads must be given: missing --slot, --total-channels, --channel"; do
+  run "$mz4ao" ${args%|*}
+  [[ $status -eq 2 && ! -s "$scratch/out" && "$(head -n 1 "$scratch/err")" == "mz4ao: ${args#*|}" ]] ||
+    fail "usage error for ${args%|*}: status $status, err $(cat "$scratch/err")"
+done
 run "$mz4ao" --version
 out=$(cat "$scratch/out")
 [[ $status -eq 0 && "$out" == $'mz4ao 1.0.0.1\nI/O library: '*'\bin\ZUBSDK.dll (the simulated rack)' &&
   $(grep -c $'\r' "$scratch/out") -eq 0 ]] || fail "--version: status $status, out '$out'"
 # Option texts arrive whole, whatever the ANSI code page: the refusal quotes them in UTF-8.
-run "$mz4ao" write-ao --value 'π≈3,14'
-expect 1 "" $'mz4ao: "\u03c0\u22483,14" is not a valid AO value. Type a decimal number such as 3.5 or -10.\n'
+run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --value 'π≈3,14'
+[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == $'mz4ao: "\u03c0\u22483,14" is not a valid AO value. Type a decimal number such as 3.5 or -10.' ]] ||
+  fail "refused value: $(cat "$scratch/err")"
+
+# JSON and CSV lines, as Python's parsers read them; the record beside them, with the DLL's path.
+record="Z:${scratch//\//\\}\\record.csv"  # Wine's drive Z: is the Unix root
+run "$mz4ao" read-ao --channel 0,4 --format json --log "$record"
+python3 - "$scratch/out" <<'PY' || fail "json: $(cat "$scratch/out")"
+import json, sys
+rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+assert [(r["channel"], r["value"], r["ok"]) for r in rows] == [(0, 0.0, True), (4, None, False)], rows
+PY
+run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 2 --value -1.5 --format csv --log "$record"
+python3 - "$scratch/out" <<'PY' || fail "csv: $(cat "$scratch/out")"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")))
+assert [(r["operation"], r["channel"], r["value"], r["ok"]) for r in rows] == [("write-safe", "2", "-1.5", "true")], rows
+PY
+python3 - "$scratch/record.csv" <<'PY' || fail "record: $(cat "$scratch/record.csv")"
+import csv, re, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")))
+assert [(r["command"], r["channel"], r["result"]) for r in rows] == [
+    ("read-ao", "0", "ok"), ("read-ao", "4", "failed"), ("write-safe", "2", "ok")], rows
+for r in rows:
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", r["time"]), r["time"]
+    assert r["library"].upper().endswith("\\ZUBSDK.DLL") and r["user"] and r["host"], r
+PY
 
 # The same program, copied beside the stand-in ZUBSDK.dll, reads the stand-in.
 mkdir "$scratch/swap"
 cp "$mz4ao" "$stand_in" "$scratch/swap/"
 run "$scratch/swap/$(basename "$mz4ao")" read-ao
-expect 0 $'Read AO: 42.0000\n' ""
+expect 0 $'slot 3 channel 1: Read AO: 42.0000\n' ""
 run "$scratch/swap/$(basename "$mz4ao")" --version
 out=$(cat "$scratch/out")
 [[ $status -eq 0 && "$out" == *'\swap\ZUBSDK.dll (not the simulated rack)' ]] ||
@@ -75,5 +108,5 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [[ -f "$prefix/mz4ao.exe" && -f "$prefix/ZUBSDK.dll" ]] || fail "installed: $(ls "$prefix")"
 run "$prefix/mz4ao.exe" read-safe
-expect 0 $'Read Safe ValueAO: 0.0000\n' ""
+expect 0 $'slot 3 channel 1: Read Safe ValueAO: 0.0000\n' ""
 echo "companion_cli_test: every check passed"

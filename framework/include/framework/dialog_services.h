@@ -10,6 +10,12 @@ namespace fw {
 
 class CWnd;
 
+// What a fixed buffer of room characters holds of text: at most room - 1 characters, the last
+// place being the terminator's.
+inline std::u16string_view FitRoom(std::u16string_view text, std::size_t room) {
+  return text.substr(0, room > 0 ? room - 1 : 0);
+}
+
 class DialogServices {
  public:
   virtual ~DialogServices() = default;

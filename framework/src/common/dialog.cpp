@@ -1,11 +1,10 @@
 // CDialog, once for every backend, over the native operations.
 #include "framework/dialog.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "framework/decimal_text.h"
-#include "framework/resource.h"
+#include "framework/program_resources.h"
 #include "native.h"
 
 namespace fw {
@@ -115,9 +114,7 @@ detail::Control* CDialog::FindControl(unsigned id) const {
 }
 
 std::u16string CDialog::ItemText(unsigned id, std::size_t room) const {
-  std::u16string text = WholeItemText(id);
-  text.resize(std::min(text.size(), room > 0 ? room - 1 : 0));
-  return text;
+  return std::u16string(FitRoom(WholeItemText(id), room));
 }
 
 std::u16string CDialog::WholeItemText(unsigned id) const {

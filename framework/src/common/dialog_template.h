@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/resource.h"
+#include "framework/program_resources.h"
 
 namespace fw::detail {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/resource.h"
+#include "framework/program_resources.h"
 #include "framework/winapp.h"
 
 namespace fw {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/resource.h"
+#include "framework/program_resources.h"
 #include "ico_images.h"
 #include "native.h"
 #include "qt_text.h"

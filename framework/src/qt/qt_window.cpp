@@ -97,8 +97,7 @@ QFont TemplateFont(const DialogTemplate& form) {
 QtDialogWindow::QtDialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      owner_(owner),
-      form_(form) {
+      owner_(owner) {
   // The form blocks no other window: a box without an owner must stay usable
   // beside it, and the form beside such a box.
   setModal(false);

@@ -66,7 +66,6 @@ class QtDialogWindow final : public QDialog, public DialogWindow {
   void focusFirstTabStop();
 
   CDialog& owner_;
-  const DialogTemplate& form_;
   std::vector<QPointer<QMessageBox>> boxes_;
   QtAnnouncer* announcer_;
   QEventLoop* loop_ = nullptr;

@@ -18,6 +18,7 @@ Win32DialogWindow::Win32DialogWindow(CDialog& owner, const DialogTemplate& form,
     : owner_(owner), form_(form), parent_(parent) {}
 
 Win32DialogWindow::~Win32DialogWindow() {
+  boxes_->closeAll();
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
@@ -76,6 +77,7 @@ int Win32DialogWindow::runModal() {
       }
     }
   }
+  boxes_->closeAll();
   if (window_ != nullptr) {
     DestroyWindow(window_);
     window_ = nullptr;
@@ -191,13 +193,15 @@ void ForgetBox(HWND box) {
 }  // namespace
 
 // Its own thread runs the box's loop. An owner stays disabled until the box closes; a box without
-// one comes to the front by itself. The process ending takes any box with it, so no keeper is
-// needed for that; keeper's window gives the place beside it.
+// one comes to the front by itself. The keeper's boxes go with its window, and its window gives
+// the place beside it; the process ending takes any box with it.
 void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_view text,
                     std::u16string_view caption, unsigned type, unsigned inSight) {
   const HWND ownerWindow =
       owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->handle() : nullptr;
   if (ownerWindow == nullptr) type |= MB_SETFOREGROUND;
+  std::shared_ptr<Win32Boxes> boxes =
+      keeper != nullptr ? static_cast<Win32DialogWindow*>(keeper)->boxes() : nullptr;
   std::optional<BoxPlacement> where;
   if (const HWND form =
           keeper != nullptr ? static_cast<Win32DialogWindow*>(keeper)->handle() : nullptr) {
@@ -214,15 +218,20 @@ void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_vi
     placement.step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
     where = placement;
   }
+  if (boxes != nullptr) boxes->starting();
   std::thread([ownerWindow, boxText = std::u16string(text), boxCaption = std::u16string(caption),
-               type, where]() mutable {
-    if (where) {
-      pendingPlacement = &*where;
-      placementHook = SetWindowsHookExW(WH_CBT, PlaceOnActivate, nullptr, GetCurrentThreadId());
+               type, where, boxes = std::move(boxes)]() mutable {
+    const DWORD thread = GetCurrentThreadId();
+    if (boxes == nullptr || boxes->opening(thread)) {
+      if (where) {
+        pendingPlacement = &*where;
+        placementHook = SetWindowsHookExW(WH_CBT, PlaceOnActivate, nullptr, thread);
+      }
+      MessageBoxW(ownerWindow, Wide(boxText), Wide(boxCaption), type);
+      if (placementHook != nullptr) UnhookWindowsHookEx(placementHook);
+      if (placedBox != nullptr) ForgetBox(placedBox);
     }
-    MessageBoxW(ownerWindow, Wide(boxText), Wide(boxCaption), type);
-    if (placementHook != nullptr) UnhookWindowsHookEx(placementHook);
-    if (placedBox != nullptr) ForgetBox(placedBox);
+    if (boxes != nullptr) boxes->closed(thread);
   }).detach();
 }
 

@@ -5,7 +5,10 @@
 
 #include "windows_api.h"
 // windows_api.h first
+#include <memory>
+
 #include "native.h"
+#include "win32_boxes.h"
 #include "win32_control.h"
 
 namespace fw {
@@ -31,6 +34,7 @@ class Win32DialogWindow final : public DialogWindow {
   void announce(const Control& control, std::u16string_view text) override;
 
   HWND handle() const { return window_; }
+  const std::shared_ptr<Win32Boxes>& boxes() const { return boxes_; }
 
  protected:
   void stop() override;
@@ -45,6 +49,7 @@ class Win32DialogWindow final : public DialogWindow {
   HWND parent_;
   HWND window_ = nullptr;
   const std::function<bool()>* init_ = nullptr;
+  std::shared_ptr<Win32Boxes> boxes_ = std::make_shared<Win32Boxes>();
 };
 
 }  // namespace fw::detail

@@ -1,0 +1,193 @@
+#include "check_library.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+#include <vector>
+
+#include "loaded_library.h"
+
+namespace companion {
+
+namespace {
+
+constexpr std::size_t kFunctionCount = std::size(kZubsdkFunctions);
+
+constexpr const char* kUsage = "Usage: mz4ao check-library [PATH]\n";
+
+std::string Hex(std::uint32_t number) {
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, number, 16).ptr;
+  return "0x" + std::string(static_cast<const char*>(digits), end);
+}
+
+std::string MachineName(const LibraryImage& image) {
+  switch (image.machine) {
+    case ImageMachine::kX86:
+      return "x86";
+    case ImageMachine::kX86_64:
+      return "x86-64";
+    case ImageMachine::kOther:
+      break;
+  }
+  return "machine " + Hex(image.machineNumber);
+}
+
+// `name` as __stdcall decorates it: the function's name, '@' and its argument bytes, with a
+// leading underscore as the C compilers of 32-bit Windows write it, or without.
+bool IsDecorated(const std::string& exported, const std::string& function) {
+  std::string_view name(exported);
+  if (name.starts_with('_') && !function.starts_with('_')) name.remove_prefix(1);
+  if (!name.starts_with(function) || name.size() < function.size() + 2) return false;
+  const std::string_view bytes = name.substr(function.size() + 1);
+  return name[function.size()] == '@' &&
+         std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The package or build whose programs load this library, if any, or why none does.
+struct Fit {
+  std::optional<std::string> package;
+  std::string why;   // when none fits
+  std::string note;  // what the names cannot tell
+};
+
+Fit FittingPackage(const LibraryImage& image, bool decorated) {
+  if (!image.isLibrary) return {std::nullopt, "it is a program, not a library", ""};
+  if (image.format == ImageFormat::kPe) {
+    if (image.machine == ImageMachine::kX86_64) return {"the win64 package", "", ""};
+    if (image.machine == ImageMachine::kX86 && decorated)
+      return {std::nullopt,
+              "its names carry the __stdcall decoration, and the win32 package imports the "
+              "plain names",
+              ""};
+    if (image.machine == ImageMachine::kX86)
+      return {"the win32 package", "",
+              "plain names do not tell the calling convention: the win32 package calls the "
+              "functions __stdcall; for a __cdecl DLL, build it with -DZUB_ZUBSDK_STDCALL=OFF"};
+    return {std::nullopt, "no package here is built for " + MachineName(image), ""};
+  }
+  return {"a Linux build for " + MachineName(image), "", ""};
+}
+
+std::string BuildName(const LibraryImage& program, bool stdcall) {
+  if (program.format == ImageFormat::kElf) return "Linux " + MachineName(program);
+  if (program.machine == ImageMachine::kX86_64) return "win64";
+  if (program.machine == ImageMachine::kX86) return stdcall ? "win32" : "win32, __cdecl";
+  return "Windows " + MachineName(program);
+}
+
+}  // namespace
+
+LibraryVerdict JudgeLibrary(const std::string& name, std::span<const std::byte> bytes,
+                            const BuildUnderCheck& build) {
+  const auto read = ReadLibraryImage(bytes);
+  if (const auto* error = std::get_if<ImageError>(&read))
+    return {name + ": not a library: " + error->reason + "\n", false};
+  const LibraryImage& image = std::get<LibraryImage>(read);
+
+  std::string report = name + ": ";
+  if (image.format == ImageFormat::kPe)
+    report += std::string(image.isLibrary ? "Windows DLL" : "Windows program") +
+              (image.bits == 64 ? " (PE32+)" : " (PE32)");
+  else
+    report += image.isLibrary ? "ELF shared library" : "ELF file, not a shared library";
+  report += ", " + std::to_string(image.bits) + "-bit, " + MachineName(image) + "\n";
+
+  const std::set<std::string> exported(image.exports.begin(), image.exports.end());
+  std::vector<std::string> missing;
+  std::optional<std::string> decoration;  // a decorated name it exports, as an example
+  std::size_t plain = 0;
+  for (const std::string function : kZubsdkFunctions) {
+    const bool hasPlain = exported.contains(function);
+    const auto decorated =
+        std::find_if(image.exports.begin(), image.exports.end(),
+                     [&](const std::string& e) { return IsDecorated(e, function); });
+    if (decorated != image.exports.end() && !decoration) decoration = *decorated;
+    if (hasPlain) ++plain;
+    if (!hasPlain && decorated == image.exports.end()) missing.push_back(function);
+  }
+  const bool decoratedOnly = decoration.has_value() && plain < kFunctionCount - missing.size();
+  if (decoration)
+    report += "names: with the __stdcall decoration (" + *decoration + ")\n";
+  else if (image.format == ImageFormat::kPe)
+    report += "names: plain, without the __stdcall decoration\n";
+  if (missing.empty()) {
+    report += "functions: all " + std::to_string(kFunctionCount) + "\n";
+  } else if (missing.size() == kFunctionCount) {
+    report += "functions: none of the " + std::to_string(kFunctionCount) + "\n";
+  } else {
+    report += "functions: lacks " + std::to_string(missing.size()) + " of " +
+              std::to_string(kFunctionCount) + ":";
+    for (const std::string& function : missing) report += " " + function;
+    report += "\n";
+  }
+
+  const Fit fit = FittingPackage(image, decoratedOnly);
+  if (!missing.empty() && image.isLibrary)
+    report += "fits: no package or build, since it lacks functions the programs import\n";
+  else if (fit.package)
+    report += "fits: " + *fit.package + "\n" + (fit.note.empty() ? "" : "note: " + fit.note + "\n");
+  else
+    report += "fits: no package or build: " + fit.why + "\n";
+
+  const bool fits = missing.empty() && fit.package && image.format == build.format &&
+                    image.machine == build.machine;
+  if (fits)
+    report += "this mz4ao (" + build.name + "): fits\n";
+  else if (missing.empty() && fit.package)
+    report += "this mz4ao (" + build.name + "): does not fit; take " + *fit.package + "\n";
+  else
+    report += "this mz4ao (" + build.name + "): does not fit\n";
+  return {report, fits};
+}
+
+int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FILE* err) {
+  const auto print = [](std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+  };
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    print(out, std::string(kUsage) +
+                   "Reads the library's file, without loading it, and says whether this program "
+                   "can use it.\nWithout PATH, the library this program has loaded.\n");
+    return 0;
+  }
+  if (arguments.size() > 1 ||
+      (arguments.size() == 1 && arguments[0].starts_with('-') && arguments[0] != "-")) {
+    print(err,
+          "mz4ao: check-library takes one PATH at most, and no options\n" + std::string(kUsage));
+    return 2;
+  }
+
+  const std::optional<std::string> program = ThisProgramPath();
+  const auto programBytes = program ? ReadLibraryFile(*program) : ImageError{"unknown"};
+  const auto* programFile = std::get_if<std::vector<std::byte>>(&programBytes);
+  const auto programImage = programFile ? ReadLibraryImage(*programFile) : ImageError{"unknown"};
+  const auto* self = std::get_if<LibraryImage>(&programImage);
+  if (self == nullptr) {
+    print(err, "mz4ao: cannot read this program's own file\n");
+    return 1;
+  }
+  const BuildUnderCheck build{BuildName(*self, ZUB_CALLS_STDCALL), self->format, self->machine};
+
+  std::optional<std::string> path;
+  if (!arguments.empty()) {
+    path = arguments[0];
+  } else if (const iolib::LoadedLibrary loaded = iolib::LinkedLibrary(); !loaded.path.empty()) {
+    path = loaded.path;
+  } else {
+    print(err,
+          "mz4ao: cannot tell which library this program has loaded: " + loaded.problem + "\n");
+    return 1;
+  }
+  const auto bytes = ReadLibraryFile(*path);
+  if (const auto* error = std::get_if<ImageError>(&bytes)) {
+    print(err, "mz4ao: " + *path + ": " + error->reason + "\n");
+    return 1;
+  }
+  const LibraryVerdict verdict =
+      JudgeLibrary(*path, std::get<std::vector<std::byte>>(bytes), build);
+  print(out, verdict.report);
+  return verdict.fits ? 0 : 1;
+}
+
+}  // namespace companion

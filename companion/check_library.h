@@ -1,0 +1,55 @@
+// mz4ao check-library [PATH]: says, from a library's file alone, whether it can take the
+// place of ZUBSDK.dll / libzubsdk.so.1 for this program, and which package or build it fits.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "library_image.h"
+
+namespace companion {
+
+// The fourteen functions the programs import, by the names they import them.
+inline constexpr const char* kZubsdkFunctions[] = {
+    "uart_Open",
+    "uart_Close",
+    "uart_SendCmdExt",
+    "zub_ChangeSlot",
+    "zub_WriteAO",
+    "zub_ReadAO",
+    "zub_SetModuleWDTConfig",
+    "zub_GetModuleWDTConfig",
+    "zub_ResetModuleWDT",
+    "zub_RefreshModuleWDT",
+    "zub_ReadModulePowerOnValueAO",
+    "zub_WriteModulePowerOnValueAO",
+    "zub_ReadModuleSafeValueAO",
+    "zub_WriteModuleSafeValueAO",
+};
+
+// What the program running the check is and calls.
+struct BuildUnderCheck {
+  std::string name;  // "win64", "win32", "win32, __cdecl", "Linux x86-64"
+  ImageFormat format;
+  ImageMachine machine;
+};
+
+// The report on the library's bytes, and whether it fits `build`.
+struct LibraryVerdict {
+  std::string report;
+  bool fits;
+};
+LibraryVerdict JudgeLibrary(const std::string& name, std::span<const std::byte> bytes,
+                            const BuildUnderCheck& build);
+
+// The whole command: arguments are those after "check-library". Exit status 0 when the
+// library fits this program, 1 when not, 2 for a usage error.
+int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FILE* err);
+
+// Per platform (check_library_posix.cpp, check_library_win32.cpp): the file of the program
+// itself, as a UTF-8 path.
+std::optional<std::string> ThisProgramPath();
+
+}  // namespace companion

@@ -1,0 +1,197 @@
+#include "report.h"
+
+#include <utf8.h>
+
+#include <charconv>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+namespace companion {
+
+namespace {
+
+void AppendNumber(std::string& line, std::int64_t number) {
+  char digits[24];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+void AppendUtf8(std::string& line, std::u16string_view text) {
+  utf8::utf16to8(text.begin(), text.end(), std::back_inserter(line));
+}
+
+// JSON holds the value as the number its shortest text names, so that 0.1f
+// shows as 0.1 and not as the double nearest to it.
+double AsDecimal(float value) {
+  const std::string text = NumberText(value);
+  double decimal = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), decimal);
+  return decimal;
+}
+
+}  // namespace
+
+// --- Progress --------------------------------------------------------------------
+
+Progress::Progress(std::FILE* err, std::uint64_t total, bool onTerminal)
+    : err_(err), total_(total), shown_(onTerminal && total > kShownAbove) {}
+
+void Progress::Done(std::uint64_t done, std::int32_t slot, std::optional<std::int32_t> channel) {
+  if (!shown_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!eraseEachRun_ && now < next_ && done < total_) return;
+  next_ = now + std::chrono::milliseconds(100);
+  std::string line = "\r" + std::string(kProgramName) + ": " + std::to_string(done) + " of " +
+                     std::to_string(total_) + " done, slot " + std::to_string(slot);
+  if (channel) line += " channel " + std::to_string(*channel);
+  const std::size_t width = line.size() - 1;
+  if (width < drawn_) line.append(drawn_ - width, ' ');
+  drawn_ = width;
+  std::fwrite(line.data(), 1, line.size(), err_);
+  std::fflush(err_);
+}
+
+void Progress::Erase() {
+  if (drawn_ == 0) return;
+  const std::string blank = "\r" + std::string(drawn_, ' ') + "\r";
+  std::fwrite(blank.data(), 1, blank.size(), err_);
+  std::fflush(err_);
+  drawn_ = 0;
+}
+
+// --- Report ----------------------------------------------------------------------
+
+std::string MessageOf(const RunOutcome& run) {
+  std::string message;
+  if (run.calls != nullptr) {
+    for (const std::string& call : *run.calls) message += (message.empty() ? "" : "; ") + call;
+    return message;
+  }
+  AppendUtf8(message, run.ok ? run.result : run.error);
+  return message;
+}
+
+void AppendCsvField(std::string& line, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += field;
+    return;
+  }
+  line += '"';
+  for (const char c : field) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+void AppendOutcomeFields(std::string& line, const RunOutcome& run, std::string_view outcome) {
+  if (run.values.value) line += NumberText(*run.values.value);
+  line += ',';
+  if (run.values.timeout) AppendNumber(line, *run.values.timeout);
+  line.append(",").append(outcome).append(",");
+  AppendCsvField(line, MessageOf(run));
+}
+
+Report::Report(const Invocation& invocation, std::FILE* out, std::FILE* err, Progress& progress,
+               bool outOnTerminal)
+    : format_(invocation.format),
+      quiet_(invocation.quiet),
+      out_(out),
+      err_(err),
+      progress_(progress),
+      outOnTerminal_(outOnTerminal) {}
+
+void Report::Begin() {
+  if (format_ != Format::kCsv) return;
+  line_ = "slot,channel,operation,value,timeout,ok,message";
+  Write(out_);
+}
+
+void Report::Run(const RunOutcome& run) {
+  switch (format_) {
+    case Format::kText:
+      Text(run);
+      break;
+    case Format::kCsv:
+      Csv(run);
+      break;
+    case Format::kJson:
+      Json(run);
+      break;
+  }
+  if (!run.error.empty()) {
+    line_.assign(kProgramName).append(": ");
+    Address(run);
+    AppendUtf8(line_, run.error);
+    Write(err_);
+  }
+}
+
+void Report::Say(std::string_view text) {
+  line_.assign(kProgramName).append(": ").append(text);
+  Write(err_);
+}
+
+void Report::Address(const RunOutcome& run) {
+  AppendNumber(line_.append("slot "), run.slot);
+  if (run.channel) AppendNumber(line_.append(" channel "), *run.channel);
+  line_.append(": ");
+}
+
+void Report::Write(std::FILE* stream) {
+  if (stream == err_ || outOnTerminal_) progress_.Erase();
+  line_ += '\n';
+  std::fwrite(line_.data(), 1, line_.size(), stream);
+}
+
+void Report::Text(const RunOutcome& run) {
+  if (run.calls != nullptr) {
+    for (const std::string& call : *run.calls) {
+      line_.clear();
+      Address(run);
+      line_.append("would call ").append(call);
+      Write(out_);
+    }
+    return;
+  }
+  if (run.result.empty()) return;
+  line_.clear();
+  if (quiet_) {
+    if (run.values.value) {
+      line_ = NumberText(*run.values.value);
+    } else if (run.values.timeout) {
+      AppendNumber(line_, *run.values.timeout);
+    } else {
+      AppendUtf8(line_, run.result);
+    }
+  } else {
+    Address(run);
+    AppendUtf8(line_, run.result);
+  }
+  Write(out_);
+}
+
+void Report::Csv(const RunOutcome& run) {
+  line_.clear();
+  AppendNumber(line_, run.slot);
+  line_ += ',';
+  if (run.channel) AppendNumber(line_, *run.channel);
+  line_.append(",").append(run.operation).append(",");
+  AppendOutcomeFields(line_, run, run.ok ? "true" : "false");
+  Write(out_);
+}
+
+void Report::Json(const RunOutcome& run) {
+  nlohmann::ordered_json object;
+  object["slot"] = run.slot;
+  object["channel"] = run.channel ? nlohmann::ordered_json(*run.channel) : nullptr;
+  object["operation"] = run.operation;
+  object["value"] =
+      run.values.value ? nlohmann::ordered_json(AsDecimal(*run.values.value)) : nullptr;
+  object["timeout"] = run.values.timeout ? nlohmann::ordered_json(*run.values.timeout) : nullptr;
+  object["ok"] = run.ok;
+  object["message"] = MessageOf(run);
+  line_ = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  Write(out_);
+}
+
+}  // namespace companion

@@ -1,0 +1,106 @@
+#include <windows.h>
+// after windows.h
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "system.h"
+#include "text.h"
+
+namespace companion {
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+std::atomic<bool> interruptible{false};
+
+// Runs on a thread of its own that the console starts.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || !interruptible) return FALSE;
+  // The second one goes on to the default handler, which ends the program.
+  return stopRequested.exchange(true) ? FALSE : TRUE;
+}
+
+std::string Utf8(const wchar_t* text) {
+  return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), std::wcslen(text)));
+}
+
+std::wstring Wide(const std::string& text) {
+  const std::u16string wide = FromUtf8(text);
+  return {wide.begin(), wide.end()};
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+}  // namespace
+
+bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+
+std::FILE* NullStream() {
+  static std::FILE* const stream = std::fopen("NUL", "wb");
+  return stream != nullptr ? stream : stderr;
+}
+
+StopOnInterrupt::StopOnInterrupt() {
+  stopRequested = false;
+  interruptible = true;
+  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+StopOnInterrupt::~StopOnInterrupt() {
+  interruptible = false;
+  ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+}
+
+bool StopRequested() { return stopRequested; }
+
+void RequestStop() { stopRequested = true; }
+
+std::string UserName() {
+  wchar_t name[257] = {};
+  DWORD size = 257;
+  if (!::GetUserNameW(name, &size) || name[0] == L'\0') return "unknown";
+  return Utf8(name);
+}
+
+std::string HostName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!::GetComputerNameW(name, &size) || name[0] == L'\0') return "unknown";
+  return Utf8(name);
+}
+
+LocalTime Now() {
+  const std::time_t now = std::time(nullptr);
+  LocalTime local{};
+  ::localtime_s(&local.fields, &now);
+  // Local time read as if it were UTC, less the time.
+  std::tm fields = local.fields;
+  local.offsetMinutes = static_cast<long>(::_mkgmtime(&fields) - now) / 60;
+  return local;
+}
+
+int OpenForAppending(const std::string& path, std::string& error) {
+  const int descriptor =
+      ::_wopen(Wide(path).c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
+  if (descriptor < 0) error = Reason(errno);
+  return descriptor;
+}
+
+bool IsEmptyFile(int descriptor) { return ::_filelengthi64(descriptor) == 0; }
+
+long WriteSome(int descriptor, std::string_view text, std::string& error) {
+  const int written = ::_write(descriptor, text.data(), static_cast<unsigned>(text.size()));
+  if (written < 0) error = Reason(errno);
+  return written;
+}
+
+void CloseFile(int descriptor) { ::_close(descriptor); }
+
+}  // namespace companion
