@@ -18,7 +18,8 @@ namespace zubsim {
 
 // How long a call waits for the rack, as a busy bus would answer before giving up.
 inline constexpr std::chrono::milliseconds kLockBound{2000};
-// Far above any real rack's state or layout (7 modules of 64 channels take some 40 KB).
+// Far above any real rack's state or layout: 7 modules of 64 channels and 32 remembered ones
+// take under 200 KB.
 inline constexpr std::uintmax_t kMaxFileSize = 1024 * 1024;
 
 struct RackLocation {

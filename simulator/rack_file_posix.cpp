@@ -116,6 +116,8 @@ constexpr auto kPatience = std::chrono::milliseconds(20);
 // How long the next waiter spins for the lock before it sleeps: far longer than a call, far
 // shorter than a holder that has stopped.
 constexpr auto kSpin = std::chrono::milliseconds(2);
+constexpr auto kCall = std::chrono::microseconds(15);  // about what one call holds the lock
+constexpr auto kLongestPause = std::chrono::microseconds(500);
 
 // Serves every number up to and including turn, unless a later one is served already.
 void Serve(Turns& turns, std::uint64_t turn) {
@@ -220,7 +222,7 @@ RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn turn) {
     Turns& turns = *static_cast<Turns*>(turns_);
     turn_.reset();
     if (turn == Turn::InTurn) turn_ = std::atomic_ref(turns.next).fetch_add(1);
-    auto pause = std::chrono::microseconds(5);
+    std::chrono::microseconds pause(5);
     steady_clock::time_point next = start;  // since when this waiter is next, or may take it
     for (;;) {
       const steady_clock::time_point now = steady_clock::now();
@@ -244,7 +246,9 @@ RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn turn) {
         std::this_thread::yield();
       } else {
         if (ahead > 1) next = now;
-        pause = std::min(pause * 2, std::chrono::microseconds(500));
+        // About as long as the calls ahead take, so that a turn that comes is not slept through.
+        pause =
+            ahead > 1 ? std::min(ahead * kCall, kLongestPause) : std::min(pause * 2, kLongestPause);
         std::this_thread::sleep_for(pause);
       }
     }

@@ -53,12 +53,13 @@ run "$zubsim" show
 
 # The port, held by a program: show names it.
 coproc holder { exec "$client" open hold close; }
+holder_pid=$holder_PID  # bash unsets holder_PID as soon as the holder ends
 read -r line <&"${holder[0]}" && read -r line <&"${holder[0]}"
 run "$zubsim" show
-grep -q "^Port: *open, held by process $holder_PID (rack_client)$" <<<"$out" ||
-  fail "show does not name the port's holder ($holder_PID): $out"
+grep -q "^Port: *open, held by process $holder_pid (rack_client)$" <<<"$out" ||
+  fail "show does not name the port's holder ($holder_pid): $out"
 exec {holder[1]}>&-
-wait "$holder_PID" || true
+wait "$holder_pid" || true
 
 # A module out of the layout is listed as remembered until it comes back, and reset forgets it.
 layout=$(dirname "$ZUBSIM_RACK")/layout.toml
