@@ -133,7 +133,7 @@ std::u16string InvalidValueMessage(std::u16string_view text) {
 float ReadValueField(const fw::DialogServices& dialog, unsigned id) {
   const std::u16string text = dialog.WholeItemText(id);
   if (const std::optional<float> value = ParseValueText(text)) return *value;
-  throw fw::CInvalidArgException(InvalidValueMessage(text));
+  throw fw::CInvalidArgException(InvalidValueMessage(text), id);
 }
 
 ChannelTarget ReadChannelTarget(const fw::DialogServices& dialog) {

@@ -47,7 +47,7 @@ std::int32_t ReadIntField(const fw::DialogServices& dialog, unsigned id);
 // the whole text must be one decimal number within the float range.
 std::optional<float> ParseValueText(std::u16string_view text);
 // Throws fw::CInvalidArgException, whose message quotes the text on one line
-// (control characters escaped), when the text is no value.
+// (control characters escaped) and which names the field, when the text is no value.
 float ReadValueField(const fw::DialogServices& dialog, unsigned id);
 // That exception's message for a refused text.
 std::u16string InvalidValueMessage(std::u16string_view text);

@@ -16,7 +16,8 @@ constexpr std::uint32_t kButtonStyle = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr std::uint32_t kSlotBoxStyle = CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP;
 
 // One control a line, as a resource script reads: id, class, text, place and size in dialog units,
-// style, then for a label the field it names, or a field's own accessible name.
+// style, then for a label the field it names, or a field's own accessible name, and whether what
+// the program puts into it is announced to a screen reader.
 // clang-format off
 constexpr ControlTemplate kMainControls[] = {
     {IDC_STATIC,         kStatic,   u"slot",                           {32, 36, 41, 12},   kLabelStyle,   IDC_SLOT},
@@ -27,8 +28,8 @@ constexpr ControlTemplate kMainControls[] = {
     {IDC_TOTAL_CHANNELS, kEdit,     u"",                               {87, 54, 60, 14},   kFieldStyle},
     {IDC_CHANNEL,        kEdit,     u"",                               {87, 77, 60, 14},   kFieldStyle},
     {IDC_AO_VALUE,       kEdit,     u"",                               {87, 102, 60, 14},  kFieldStyle},
-    {IDC_RESULT,         kEdit,     u"",                               {26, 128, 113, 51}, kFieldStyle,   0, u"Result"},
-    {IDC_WDT_TIMEOUT,    kEdit,     u"",                               {88, 233, 60, 14},  kFieldStyle},
+    {IDC_RESULT,         kEdit,     u"",                               {26, 128, 113, 51}, kFieldStyle,   0, u"Result", true},
+    {IDC_WDT_TIMEOUT,    kEdit,     u"",                               {88, 233, 60, 14},  kFieldStyle,   0, u"",       true},
     {IDC_WRITE_AO,       kButton,   u"Write AO",                       {24, 184, 53, 22},  kButtonStyle},
     {IDC_CLEAR,          kButton,   u"Clear",                          {24, 210, 53, 22},  kButtonStyle},
     {IDC_READ_AO,        kButton,   u"Read AO",                        {86, 185, 53, 22},  kButtonStyle},

@@ -66,6 +66,12 @@ class FormDriver {
   virtual PixelRect ClientRect() = 0;
   virtual PixelRect ControlRect(unsigned id) = 0;
   virtual PixelRect DialogUnitsToPixels(PixelRect units) = 0;
+  // On the screen, in pixels: the work area where boxes may go, the form's frame, a control, and
+  // a box's frame once the backend has put it in its place.
+  virtual PixelRect ScreenArea() = 0;
+  virtual PixelRect FormFrame() = 0;
+  virtual PixelRect ControlOnScreen(unsigned id) = 0;
+  virtual PixelRect BoxFrame(const BoxView& box) = 0;
 
   // Waits (boundedly) for a box to be open; any one if several are.
   virtual std::optional<BoxView> WaitBox() = 0;
@@ -74,6 +80,8 @@ class FormDriver {
   // Waits (boundedly) for that many boxes to exist, open, and says how many do; a closed box
   // must be gone, not hidden.
   virtual std::size_t OpenBoxes(std::size_t expected) = 0;
+  // The same wait, and the boxes that are open.
+  virtual std::vector<BoxView> OpenBoxViews(std::size_t expected) = 0;
   // Whether the form takes input now (an owned box blocks it).
   virtual bool FormTakesInput() = 0;
   // The executable's file name without folder and extension.

@@ -3,6 +3,7 @@
 // own, except where the recording library shows the wiring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -224,6 +225,76 @@ TEST(FormBehaviour, ManyOpenBoxesKeepTheFormUsableAndGoWhenItEnds) {
             }}),
             2);
   EXPECT_EQ(d.OpenBoxes(0), 0u) << "boxes outlived the form";
+}
+
+bool Overlap(const PixelRect& a, const PixelRect& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+bool Inside(const PixelRect& outer, const PixelRect& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top &&
+         inner.left + inner.width <= outer.left + outer.width &&
+         inner.top + inner.height <= outer.top + outer.height;
+}
+
+// Boxes come up beside the form, each offset from the last one still open, all on the screen,
+// and none over the value field, which the refusal quotes.
+TEST(FormBehaviour, BoxesComeUpBesideTheFormInACascadeClearOfTheValueField) {
+  FormDriver& d = Driver();
+  RunForm({[&] {
+             const PixelRect screen = d.ScreenArea();
+             const PixelRect form = d.FormFrame();
+             const PixelRect valueField = d.ControlOnScreen(IDC_AO_VALUE);
+             d.SetText(IDC_CHANNEL, u"9");
+             d.Click(IDC_READ_AO);
+             ASSERT_TRUE(d.WaitBox().has_value());
+             d.Click(IDC_READ_AO);
+             std::vector<BoxView> boxes = d.OpenBoxViews(2);
+             ASSERT_EQ(boxes.size(), 2u);
+             std::vector<PixelRect> frames;
+             for (const BoxView& box : boxes) frames.push_back(d.BoxFrame(box));
+             if (frames[1].top < frames[0].top) {
+               std::swap(boxes[0], boxes[1]);
+               std::swap(frames[0], frames[1]);
+             }
+             for (std::size_t i = 0; i < 2; ++i) {
+               SCOPED_TRACE(i);
+               const PixelRect& frame = frames[i];
+               EXPECT_EQ(boxes[i].text, u"Read AO error");
+               EXPECT_TRUE(Inside(screen, frame)) << frame.left << "," << frame.top;
+               EXPECT_FALSE(Overlap(frame, valueField));
+               EXPECT_FALSE(Overlap(frame, form)) << "a box over the form";
+             }
+             EXPECT_GE(frames[0].left, form.left + form.width) << "not beside the form";
+             const int dx = frames[1].left - frames[0].left;
+             const int dy = frames[1].top - frames[0].top;
+             EXPECT_GT(dx, 0);
+             EXPECT_GT(dy, 0);
+             // A third, after the second is closed, follows the first, the last one still open.
+             d.CloseBox(boxes[1]);
+             ASSERT_EQ(d.OpenBoxes(1), 1u);
+             d.Click(IDC_READ_AO);
+             std::vector<BoxView> now = d.OpenBoxViews(2);
+             ASSERT_EQ(now.size(), 2u);
+             const BoxView& third = now[0].handle == boxes[0].handle ? now[1] : now[0];
+             const PixelRect thirdFrame = d.BoxFrame(third);
+             EXPECT_EQ(thirdFrame.left, frames[0].left + dx);
+             EXPECT_EQ(thirdFrame.top, frames[0].top + dy);
+             for (const BoxView& box : now) d.CloseBox(box);
+             EXPECT_EQ(d.OpenBoxes(0), 0u);
+             // The refusal: the form's own box, beside it too, clear of the field it quotes.
+             d.SetText(IDC_AO_VALUE, u"3,5");
+             d.Click(IDC_WRITE_AO);
+             const auto refusal = d.WaitBox();
+             ASSERT_TRUE(refusal.has_value());
+             EXPECT_EQ(refusal->icon, BoxIcon::kStop);
+             const PixelRect frame = d.BoxFrame(*refusal);
+             EXPECT_FALSE(Overlap(frame, valueField));
+             EXPECT_TRUE(Inside(screen, frame)) << frame.left << "," << frame.top;
+             d.CloseBox(*refusal);
+           },
+           [&] { d.Key(FormKey::kEscape); }});
 }
 
 TEST(FormBehaviour, RefusedValueIsReportedInTheFrameworksOwnedBoxAndChangesNothing) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -34,6 +35,8 @@ QString ToQ(std::u16string_view text) {
 std::u16string FromQ(const QString& text) {
   return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
+
+PixelRect FromQ(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
 template <class W = QWidget>
 W* Control(unsigned id) {
@@ -148,32 +151,34 @@ class QtFormDriver final : public FormDriver {
             scale(units.height, y, 8)};
   }
 
+  PixelRect ScreenArea() override { return FromQ(FormWindow()->screen()->availableGeometry()); }
+  PixelRect FormFrame() override { return FromQ(FormWindow()->frameGeometry()); }
+  PixelRect ControlOnScreen(unsigned id) override {
+    const QWidget* control = Control(id);
+    return FromQ(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+  }
+  // Placed before it is shown.
+  PixelRect BoxFrame(const BoxView& box) override {
+    return FromQ(static_cast<const QMessageBox*>(box.handle)->frameGeometry());
+  }
+
   // No box runs a loop of its own, so a box is open, or not, as soon as its click returns.
   std::optional<BoxView> WaitBox() override {
     QMessageBox* box = OpenBox();
     if (box == nullptr) return std::nullopt;
-    const QWidget* parent = box->parentWidget();
-    return BoxView{box,
-                   FromQ(box->text()),
-                   FromQ(box->windowTitle()),
-                   parent == nullptr        ? BoxOwner::kNone
-                   : parent == FormWindow() ? BoxOwner::kForm
-                                            : BoxOwner::kOther,
-                   box->icon() == QMessageBox::NoIcon     ? BoxIcon::kNone
-                   : box->icon() == QMessageBox::Critical ? BoxIcon::kStop
-                                                          : BoxIcon::kOther,
-                   box->standardButtons() == QMessageBox::Ok};
+    return View(box);
   }
   void CloseBox(const BoxView& box) override {
     static_cast<QMessageBox*>(const_cast<void*>(box.handle))->button(QMessageBox::Ok)->click();
   }
-  std::size_t OpenBoxes(std::size_t) override {
+  std::size_t OpenBoxes(std::size_t expected) override { return OpenBoxViews(expected).size(); }
+  std::vector<BoxView> OpenBoxViews(std::size_t) override {
     // A closed box deletes itself.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    std::size_t open = 0;
+    std::vector<BoxView> open;
     for (QMessageBox* box : Boxes()) {
       EXPECT_TRUE(box->isVisible()) << "a closed box stays";
-      ++open;
+      open.push_back(View(box));
     }
     return open;
   }
@@ -219,6 +224,20 @@ class QtFormDriver final : public FormDriver {
   }
 
  private:
+  static BoxView View(QMessageBox* box) {
+    const QWidget* parent = box->parentWidget();
+    return BoxView{box,
+                   FromQ(box->text()),
+                   FromQ(box->windowTitle()),
+                   parent == nullptr        ? BoxOwner::kNone
+                   : parent == FormWindow() ? BoxOwner::kForm
+                                            : BoxOwner::kOther,
+                   box->icon() == QMessageBox::NoIcon     ? BoxIcon::kNone
+                   : box->icon() == QMessageBox::Critical ? BoxIcon::kStop
+                                                          : BoxIcon::kOther,
+                   box->standardButtons() == QMessageBox::Ok};
+  }
+
   static QAccessibleInterface* Accessible(unsigned id) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Control(id));
     EXPECT_NE(accessible, nullptr);

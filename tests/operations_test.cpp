@@ -249,6 +249,8 @@ TEST_F(OperationsTest, RefusedValueMakesNoCallClosesThePortAndQuotesTheText) {
     } catch (const fw::CInvalidArgException& error) {
       EXPECT_EQ(error.GetErrorMessage(),
                 u"\"3,5\" is not a valid AO value. Type a decimal number such as 3.5 or -10.");
+      // Named, so that the box that reports it leaves the field in sight.
+      EXPECT_EQ(error.Field(), IDC_AO_VALUE);
     }
     EXPECT_EQ(log, (Log{"uart_Open(\"\")", "read 1016", "read 1000", "read 1001", "read whole 1002",
                         "uart_Close(port)"}));

@@ -69,7 +69,13 @@ touch "$root/var/lib/dpkg/status"
 in_root() { "$@" >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "$* failed"; }; }
 install_package() { in_root dpkg --root="$root" --force-script-chrootless --force-depends -i "$1"; }
 alternative=mz4_ao_poweron_safe-libzubsdk
-query() { update-alternatives --root "$root" --query "$alternative" 2>/dev/null; }
+# Whole before anything reads it: grep -q stopping early must not fail the query's pipe.
+query() {
+  local out
+  out=$(update-alternatives --root "$root" --query "$alternative" 2>/dev/null) || true
+  printf '%s\n' "$out"
+}
+registered() { grep -qx "$1" <<<"$(query)"; }
 # The file a name leads to inside the root, its links followed as the loader there would.
 resolve() {
   local path=$1 target
@@ -85,12 +91,12 @@ resolve() {
 expect_library() {
   [[ "$(resolve "$link")" == "$(resolve "$1")" && -f "$root$(resolve "$1")" ]] ||
     fail "$link leads to $(resolve "$link"), not to $1; $(query)"
-  query | grep -qx "Status: $2" || fail "the alternative is not in $2 mode: $(query)"
+  registered "Status: $2" || fail "the alternative is not in $2 mode: $(query)"
 }
 
 install_package "$deb"
 expect_library "$simulated" auto
-query | grep -qx "Alternative: $simulated" || fail "the simulated rack is not registered: $(query)"
+registered "Alternative: $simulated" || fail "the simulated rack is not registered: $(query)"
 
 # The user's own library, registered as the README says (here with --root), at a higher
 # priority than the simulation's.
@@ -110,7 +116,7 @@ sed -i 's/^Version: .*/&+1/' "$newer/DEBIAN/control"
 dpkg-deb -b "$newer" "$work/newer.deb" >/dev/null
 install_package "$work/newer.deb"
 expect_library "$standin" auto
-query | grep -qx "Alternative: $simulated" || fail "the upgrade dropped the simulated rack: $(query)"
+registered "Alternative: $simulated" || fail "the upgrade dropped the simulated rack: $(query)"
 # Every file as the package left it: the user's choice lives outside the package's files.
 changed=$(dpkg --root="$root" --verify mz4-ao-poweron-safe 2>&1) || fail "dpkg --verify: $changed"
 [[ -z "$changed" ]] || fail "dpkg --verify: $changed"
@@ -144,6 +150,6 @@ status=0
 
 # Removed, the package withdraws the simulation; the user's library stays registered and chosen.
 in_root dpkg --root="$root" --force-script-chrootless --remove mz4-ao-poweron-safe
-query | grep -qx "Alternative: $simulated" && fail "the simulated rack is still registered: $(query)"
+registered "Alternative: $simulated" && fail "the simulated rack is still registered: $(query)"
 expect_library "$standin" auto
 echo "package_test: every check passed"

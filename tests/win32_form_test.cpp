@@ -65,6 +65,16 @@ HWND FormWindow() {
 
 HWND Control(unsigned id) { return GetDlgItem(FormWindow(), static_cast<int>(id)); }
 
+PixelRect FromRect(const RECT& rect) {
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+PixelRect ScreenRectOf(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return FromRect(rect);
+}
+
 // The visible message boxes of this process, other than the form.
 std::vector<HWND> Boxes() {
   struct Search {
@@ -179,19 +189,32 @@ class Win32FormDriver final : public FormDriver {
   PixelRect ClientRect() override {
     RECT client;
     GetClientRect(FormWindow(), &client);
-    return {client.left, client.top, client.right - client.left, client.bottom - client.top};
+    return FromRect(client);
   }
   PixelRect ControlRect(unsigned id) override {
     RECT placed;
     GetWindowRect(Control(id), &placed);
     MapWindowPoints(nullptr, FormWindow(), reinterpret_cast<POINT*>(&placed), 2);
-    return {placed.left, placed.top, placed.right - placed.left, placed.bottom - placed.top};
+    return FromRect(placed);
   }
   // As the dialog manager places a control: its origin and its size, each mapped on its own.
   PixelRect DialogUnitsToPixels(PixelRect units) override {
     RECT rect = {units.left, units.top, units.width, units.height};
     MapDialogRect(FormWindow(), &rect);
     return {rect.left, rect.top, rect.right, rect.bottom};
+  }
+
+  PixelRect ScreenArea() override {
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return FromRect(area);
+  }
+  PixelRect FormFrame() override { return ScreenRectOf(FormWindow()); }
+  PixelRect ControlOnScreen(unsigned id) override { return ScreenRectOf(Control(id)); }
+  // A box is moved as it is first activated, a moment after it shows.
+  PixelRect BoxFrame(const BoxView& box) override {
+    Wait(200);
+    return ScreenRectOf(static_cast<HWND>(const_cast<void*>(box.handle)));
   }
 
   std::optional<BoxView> WaitBox() override {
@@ -211,13 +234,11 @@ class Win32FormDriver final : public FormDriver {
       for (int i = 0; i < 100 && !IsWindowEnabled(FormWindow()); ++i) Wait(10);
     }
   }
-  std::size_t OpenBoxes(std::size_t expected) override {
-    std::size_t open = Boxes().size();
-    for (int i = 0; i < 1000 && open != expected; ++i) {
-      Wait(10);
-      open = Boxes().size();
-    }
-    return open;
+  std::size_t OpenBoxes(std::size_t expected) override { return OpenWindows(expected).size(); }
+  std::vector<BoxView> OpenBoxViews(std::size_t expected) override {
+    std::vector<BoxView> views;
+    for (HWND box : OpenWindows(expected)) views.push_back(View(box));
+    return views;
   }
   bool FormTakesInput() override { return IsWindowEnabled(FormWindow()) != FALSE; }
   std::u16string ExecutableStem() override { return u"win32_form_test"; }
@@ -264,6 +285,15 @@ class Win32FormDriver final : public FormDriver {
       ADD_FAILURE() << "the form is still open";
       running_->dialog->EndDialog(99);
     }
+  }
+
+  static std::vector<HWND> OpenWindows(std::size_t expected) {
+    std::vector<HWND> open = Boxes();
+    for (int i = 0; i < 1000 && open.size() != expected; ++i) {
+      Wait(10);
+      open = Boxes();
+    }
+    return open;
   }
 
   static BoxView View(HWND box) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The form's fields as a screen reader reads them, over AT-SPI, on a private session bus.
+# The form's fields as a screen reader reads them, and the result it hears announced after Read
+# AO, over AT-SPI, on a private session bus.
 # Usage: atspi_test.sh PROGRAM. Run it under xvfb-run, or with DISPLAY set to a server of its own.
 set -euo pipefail
 
@@ -22,6 +23,7 @@ pid=$!
 status=0
 # Debian's own Python, which the python3-pyatspi package serves.
 /usr/bin/python3 "$here/atspi_names.py" "$pid" || status=$?
+((status != 0)) || /usr/bin/python3 "$here/atspi_announce.py" "$pid" || status=$?
 if ((status != 0)); then
   echo "--- the program's standard error:" >&2
   cat "$work/stderr" >&2

@@ -34,6 +34,33 @@ point() {
   echo $(((x * 2 + w) * width / 540)) $(((y * 2 + h) * height / 650))
 }
 
+# Other visible windows with this name or another: the boxes in front of the form.
+boxes() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$form" || true
+}
+
+# wait_other_box CAPTION BOX: a box with this caption other than BOX, once one is open.
+wait_other_box() {
+  local other=""
+  for _ in $(seq 50); do
+    other=$(boxes "^$1\$" | grep -vx "$2" | head -n1) || true
+    [[ -n "$other" ]] && echo "$other" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A window's rectangle on the screen: x y width height.
+screen_rect() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+# overlap X Y W H X Y W H: whether the two rectangles share a pixel.
+overlap() {
+  (($1 < $5 + $7 && $5 < $1 + $3 && $2 < $6 + $8 && $6 < $2 + $4))
+}
+
 click() {
   # shellcheck disable=SC2046
   xdotool mousemove --window "$form" $(point "$1") click 1

@@ -90,11 +90,41 @@ click read_ao
 expect_text result "Read AO: -1.0000"
 close_box_by_click "$box"
 
-# A value that is no number: the framework's own box, owned by the form.
+# Two failing reads: two boxes beside the form, the second offset from the first, neither over
+# the value field (rectangles on the screen as the window manager put them: x y width height).
+read -r fx fy _ _ < <(screen_rect "$form")
+read -r vx vy vw vh <<<"${dlu[value]}"
+value_field="$((fx + vx * width / 270)) $((fy + vy * height / 325)) $((vw * width / 270)) $((vh * height / 325))"
+type_into channel "9"
+click read_ao
+first=$(wait_box mz4_ao_poweron_safe "Read AO error" ownerless)
+click read_ao
+second=$(wait_other_box mz4_ao_poweron_safe "$first") ||
+  fail "the second failing read gave no box of its own"
+sleep 0.3
+read -r ax ay aw ah < <(screen_rect "$first")
+read -r bx by bw bh < <(screen_rect "$second")
+((ax >= fx + width)) || fail "the first box ($ax, $ay) is not beside the form (right edge $((fx + width)))"
+# By about a title bar each way, so that the first one's title shows.
+((bx - ax >= 10 && by - ay >= 10)) ||
+  fail "the second box ($bx, $by) is not offset from the first ($ax, $ay)"
+# shellcheck disable=SC2086
+if overlap $ax $ay $aw $ah $value_field || overlap $bx $by $bw $bh $value_field; then
+  fail "a box covers the value field"
+fi
+for box in "$second" "$first"; do
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  close_box_by_key "$box"
+done
+type_into channel "1"
+
+# A value that is no number: the framework's own box, owned by the form, clear of the field.
 type_into value "3,5"
 click write_ao
 box=$(wait_box mz4_ao_poweron_safe \
   '"3,5" is not a valid AO value. Type a decimal number such as 3.5 or -10.' owned)
+# shellcheck disable=SC2046,SC2086
+! overlap $(screen_rect "$box") $value_field || fail "the refusal covers the value field it quotes"
 close_box_by_key "$box"
 expect_text value "3,5"
 expect_text result "Read AO: -1.0000"

@@ -39,11 +39,6 @@ text_of() {
   xclip -o -selection clipboard 2>/dev/null || true
 }
 
-# Other visible windows with this name or another: the boxes in front of the form.
-boxes() {
-  xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "$form" || true
-}
-
 # wait_box CAPTION TEXT OWNERSHIP: the open box with this caption, owned by the form (the window
 # manager's transient-for hint) or ownerless. A Qt box shows its text to no X tool: the form's
 # own tests read it.

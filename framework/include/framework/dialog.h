@@ -61,6 +61,9 @@ class CDialog : public CWnd, public DialogServices {
   virtual void OnCancel();
 
  private:
+  void ShowBox(const CWnd* owner, std::u16string_view text, std::u16string_view caption,
+               unsigned type, unsigned inSight);
+
   unsigned templateId_;
   CWnd* parent_;
   std::unique_ptr<detail::DialogWindow> window_;

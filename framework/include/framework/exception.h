@@ -19,10 +19,17 @@ class CException {
   std::u16string message_;
 };
 
-// An argument that the handler cannot use, such as a field text.
+// An argument that the handler cannot use, such as a field text. With the field's control id,
+// the box that reports it leaves that field in sight.
 class CInvalidArgException : public CException {
  public:
-  using CException::CException;
+  explicit CInvalidArgException(std::u16string message, unsigned field = 0)
+      : CException(std::move(message)), field_(field) {}
+
+  unsigned Field() const { return field_; }
+
+ private:
+  unsigned field_;
 };
 
 }  // namespace fw

@@ -28,6 +28,9 @@ struct ControlTemplate {
   // without a label may carry a name of its own. Neither shows on the form.
   unsigned labelFor = 0;
   std::u16string_view accessibleName = {};
+  // A text the program puts into it is announced to a screen reader, wherever the focus is:
+  // for the fields that show an operation's result.
+  bool announced = false;
 };
 
 struct DialogTemplate {

@@ -123,17 +123,25 @@ std::u16string CDialog::WholeItemText(unsigned id) const {
 }
 
 void CDialog::SetItemText(unsigned id, std::u16string_view text) {
-  if (detail::Control* control = FindControl(id); control != nullptr) control->setText(text);
+  detail::Control* control = FindControl(id);
+  if (control == nullptr) return;
+  control->setText(text);
+  if (control->entry().announced && !text.empty()) window_->announce(*control, text);
 }
 
 int CDialog::ShowMessageBox(const CWnd* owner, std::u16string_view text,
                             std::u16string_view caption, unsigned type) {
+  ShowBox(owner, text, caption, type, 0);
+  return static_cast<int>(IDOK);
+}
+
+void CDialog::ShowBox(const CWnd* owner, std::u16string_view text, std::u16string_view caption,
+                      unsigned type, unsigned inSight) {
   detail::DialogWindow* ownerWindow = nullptr;
   if (const auto* dialog = dynamic_cast<const CDialog*>(owner); dialog != nullptr) {
     ownerWindow = dialog->window_.get();
   }
-  detail::ShowMessageBox(ownerWindow, window_.get(), text, caption, type);
-  return static_cast<int>(IDOK);
+  detail::ShowMessageBox(ownerWindow, window_.get(), text, caption, type, inSight);
 }
 
 void CDialog::DispatchCommand(unsigned id, unsigned code) {
@@ -150,8 +158,10 @@ void CDialog::DispatchCommand(unsigned id, unsigned code) {
 
 void CDialog::ReportError(const CException& error) {
   const CWinApp* app = AfxGetApp();
-  ShowMessageBox(this, error.GetErrorMessage(), app != nullptr ? app->AppName() : u"",
-                 MB_OK | MB_ICONSTOP);
+  // A refused field text: the box leaves that field in sight.
+  const auto* argument = dynamic_cast<const CInvalidArgException*>(&error);
+  ShowBox(this, error.GetErrorMessage(), app != nullptr ? app->AppName() : u"", MB_OK | MB_ICONSTOP,
+          argument != nullptr ? argument->Field() : 0);
 }
 
 }  // namespace fw

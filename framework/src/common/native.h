@@ -85,6 +85,9 @@ class DialogWindow {
   }
   // The large icon or the small one; a backend with one icon of all sizes takes either.
   virtual void setIcon(const IconTag& icon, bool bigIcon) = 0;
+  // Has a screen reader speak the control's new text now, without moving the focus: by what
+  // the window system's assistive technology speaks unprompted.
+  virtual void announce(const Control& control, std::u16string_view text) = 0;
 
  protected:
   // Hides the window and wakes its loop, which then ends.
@@ -103,9 +106,11 @@ std::unique_ptr<DialogWindow> MakeDialogWindow(CDialog& dialog, const DialogTemp
 
 // Shows the box and returns at once: no box runs a loop on the caller's stack, so any number can
 // be open. A box with an owner blocks that window until closed; one without blocks nothing.
-// A box still open when keeper's window goes goes with it (keeper may be null).
+// A box still open when keeper's window goes goes with it (keeper may be null). The box comes
+// up where PlaceBox (box_placement.h) puts it beside keeper's window, never over the control
+// inSight (0: none).
 void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_view text,
-                    std::u16string_view caption, unsigned type);
+                    std::u16string_view caption, unsigned type, unsigned inSight = 0);
 
 // The icon resource with this id, or null.
 std::unique_ptr<IconTag> LoadIconResource(unsigned id);

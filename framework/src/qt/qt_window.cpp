@@ -1,5 +1,7 @@
 #include "qt_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -9,8 +11,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <limits>
+#include <optional>
 
+#include "box_placement.h"
 #include "combo_box.h"
 #include "framework/dialog.h"
 #include "framework/styles.h"
@@ -29,7 +34,42 @@ int MulDiv(int value, int numerator, int denominator) {
   return static_cast<int>((product + denominator / 2) / denominator);
 }
 
+// The announcer as AT-SPI shows it: a notification named by its text.
+class AnnouncerAccessible final : public QAccessibleWidget {
+ public:
+  explicit AnnouncerAccessible(QtAnnouncer* announcer)
+      : QAccessibleWidget(announcer, QAccessible::Notification) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return static_cast<QtAnnouncer*>(widget())->announcement();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+QAccessibleInterface* AnnouncerFactory(const QString&, QObject* object) {
+  auto* announcer = qobject_cast<QtAnnouncer*>(object);
+  return announcer != nullptr ? new AnnouncerAccessible(announcer) : nullptr;
+}
+
+ScreenRect ToScreenRect(const QRect& rect) {
+  return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
 }  // namespace
+
+QtAnnouncer::QtAnnouncer(QWidget* parent) : QWidget(parent) {
+  static const bool installed = (QAccessible::installFactory(AnnouncerFactory), true);
+  (void)installed;
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setGeometry(0, 0, 1, 1);
+}
+
+// Shown anew each time: the notification appears, and the reader speaks it.
+void QtAnnouncer::announce(const QString& text) {
+  announcement_ = text;
+  hide();
+  show();
+}
 
 QSize DialogBaseUnits(const QFont& font) {
   const QFontMetrics metrics(font);
@@ -71,6 +111,8 @@ QtDialogWindow::QtDialogWindow(CDialog& owner, const DialogTemplate& form, QWidg
 
   for (const ControlTemplate& entry : form.controls) addControl(entry, baseUnits);
   nameControls();
+  announcer_ = new QtAnnouncer(this);
+  announcer_->lower();
 
   QWidget* previous = nullptr;
   for (const auto& control : controls_) {
@@ -90,6 +132,10 @@ QtDialogWindow::~QtDialogWindow() {
 void QtDialogWindow::keepBox(QMessageBox* box) {
   std::erase_if(boxes_, [](const QPointer<QMessageBox>& kept) { return kept.isNull(); });
   boxes_.emplace_back(box);
+}
+
+void QtDialogWindow::announce(const Control&, std::u16string_view text) {
+  announcer_->announce(ToQString(text));
 }
 
 void QtDialogWindow::addControl(const ControlTemplate& entry, const QSize& baseUnits) {
@@ -255,12 +301,84 @@ std::unique_ptr<DialogWindow> MakeDialogWindow(CDialog& dialog, const DialogTemp
   return std::make_unique<QtDialogWindow>(dialog, form, static_cast<QtDialogWindow*>(parent));
 }
 
+namespace {
+
+// A box that takes its place beside the form as it is first shown, when its size is known and
+// before the window system maps it.
+class PlacedMessageBox final : public QMessageBox {
+  Q_OBJECT
+
+ public:
+  PlacedMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* owner,
+                   QtDialogWindow* form, unsigned inSight)
+      : QMessageBox(icon, caption, text, QMessageBox::Ok, owner), form_(form), inSight_(inSight) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (!placed_ && form_ != nullptr) {
+      // The client area, as the window system takes it: the frame comes around it.
+      const QMargins margins = FrameMargins();
+      const ScreenRect frame = placement(margins);
+      setGeometry(frame.x + margins.left(), frame.y + margins.top(), width(), height());
+      placedFrame_ = frame;
+    }
+    placed_ = true;
+  }
+
+ private:
+  // Where the last box still open was put: the window system reports a new box's frame only
+  // some time after it is mapped.
+  std::optional<ScreenRect> lastOpen() const {
+    const auto& boxes = form_->boxes();
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+      const auto* box = qobject_cast<const PlacedMessageBox*>(it->data());
+      if (box != nullptr && box != this && box->isVisible() && box->placedFrame_)
+        return box->placedFrame_;
+    }
+    return std::nullopt;
+  }
+
+  // The form's own frame stands in for the box's, which the window manager adds only later.
+  QMargins FrameMargins() const {
+    const QRect frame = form_->frameGeometry();
+    const QRect client = form_->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+  }
+
+  ScreenRect placement(const QMargins& margins) const {
+    BoxPlacement where;
+    const QScreen* screen = form_->screen();
+    where.screen = ToScreenRect(screen != nullptr ? screen->availableGeometry() : QRect());
+    const QRect frame = form_->frameGeometry();
+    where.form = ToScreenRect(frame);
+    if (const Control* field = inSight_ != 0 ? form_->findControl(inSight_) : nullptr) {
+      const QWidget* widget = WidgetOf(*field);
+      where.field = ToScreenRect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    }
+    where.lastOpen = lastOpen();
+    where.step = std::max(margins.top(), QFontMetrics(font()).height() + 8);
+    const QSize size = this->size().grownBy(margins);
+    const ScreenPoint point = PlaceBox(where, size.width(), size.height());
+    return {point.x, point.y, size.width(), size.height()};
+  }
+
+  QPointer<QtDialogWindow> form_;
+  unsigned inSight_;
+  bool placed_ = false;
+  std::optional<ScreenRect> placedFrame_;
+};
+
+}  // namespace
+
 // Each box deletes itself when closed.
 void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_view text,
-                    std::u16string_view caption, unsigned type) {
+                    std::u16string_view caption, unsigned type, unsigned inSight) {
   const QMessageBox::Icon icon = (type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon;
-  auto* box = new QMessageBox(icon, ToQString(caption), ToQString(text), QMessageBox::Ok,
-                              static_cast<QtDialogWindow*>(owner));
+  auto* form = static_cast<QtDialogWindow*>(keeper);
+  auto* box = new PlacedMessageBox(icon, ToQString(caption), ToQString(text),
+                                   static_cast<QtDialogWindow*>(owner), form, inSight);
   box->setAttribute(Qt::WA_DeleteOnClose);
   // The texts are shown as they stand: a quoted field that looks like markup stays text.
   box->setTextFormat(Qt::PlainText);
@@ -268,7 +386,9 @@ void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_vi
   box->show();
   box->raise();
   box->activateWindow();
-  if (keeper != nullptr) static_cast<QtDialogWindow*>(keeper)->keepBox(box);
+  if (form != nullptr) form->keepBox(box);
 }
 
 }  // namespace fw::detail
+
+#include "qt_window.moc"

@@ -23,6 +23,21 @@ struct QtIcon final : IconTag {
 
 namespace fw::detail {
 
+// A notification object that a screen reader speaks when it shows: it draws nothing, and its
+// accessible name is the text last announced. Qt 6.4 has no announcement event; AT-SPI readers
+// speak a notification object as it appears, wherever the focus is.
+class QtAnnouncer final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit QtAnnouncer(QWidget* parent);
+  void announce(const QString& text);
+  const QString& announcement() const { return announcement_; }
+
+ private:
+  QString announcement_;
+};
+
 class QtDialogWindow final : public QDialog, public DialogWindow {
  public:
   QtDialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent);
@@ -31,9 +46,12 @@ class QtDialogWindow final : public QDialog, public DialogWindow {
   bool createWindow(const std::function<bool()>& init) override;
   int runModal() override;
   void setIcon(const IconTag& icon, bool bigIcon) override;
+  void announce(const Control& control, std::u16string_view text) override;
 
   // The box goes when the form does, if the operator has not closed it.
   void keepBox(QMessageBox* box);
+  // The boxes kept, in the order they came up; those closed since are null.
+  const std::vector<QPointer<QMessageBox>>& boxes() const { return boxes_; }
 
  protected:
   void stop() override;
@@ -49,6 +67,7 @@ class QtDialogWindow final : public QDialog, public DialogWindow {
 
   CDialog& owner_;
   std::vector<QPointer<QMessageBox>> boxes_;
+  QtAnnouncer* announcer_;
   QEventLoop* loop_ = nullptr;
 };
 

@@ -15,6 +15,8 @@ class Win32Control final : public Control {
   void setText(std::u16string_view text) override;
   int addString(std::u16string_view item) override;
 
+  HWND handle() const { return window_; }
+
  private:
   HWND window_;
 };

@@ -1,10 +1,13 @@
 #include "windows_api.h"
 // windows_api.h first
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "box_placement.h"
 #include "dialog_template.h"
 #include "framework/dialog.h"
 #include "win32_control_behaviour.h"
@@ -92,6 +95,12 @@ void Win32DialogWindow::setIcon(const IconTag& icon, bool bigIcon) {
                reinterpret_cast<LPARAM>(bigIcon ? loaded.large : loaded.small));
 }
 
+// A live region's change: what UI Automation readers speak without the focus moving there.
+void Win32DialogWindow::announce(const Control& control, std::u16string_view) {
+  NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, static_cast<const Win32Control&>(control).handle(),
+                 OBJID_CLIENT, CHILDID_SELF);
+}
+
 void Win32DialogWindow::stop() {
   if (window_ != nullptr) {
     // Wakes the loop should the end come from outside a message.
@@ -142,22 +151,88 @@ std::unique_ptr<DialogWindow> MakeDialogWindow(CDialog& dialog, const DialogTemp
       parent != nullptr ? static_cast<Win32DialogWindow*>(parent)->handle() : nullptr);
 }
 
+namespace {
+
+ScreenRect WindowRect(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The boxes open now, in the order they came up, across the threads that run them.
+std::mutex openBoxesLock;
+std::vector<HWND> openBoxes;
+
+// The placement of the box this thread is about to show, for its hook.
+thread_local BoxPlacement* pendingPlacement = nullptr;
+thread_local HHOOK placementHook = nullptr;
+thread_local HWND placedBox = nullptr;
+
+// Moves the box as it is first activated, when its size is known and before it is drawn.
+LRESULT CALLBACK PlaceOnActivate(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && pendingPlacement != nullptr) {
+    const auto box = reinterpret_cast<HWND>(wParam);
+    BoxPlacement& where = *pendingPlacement;
+    pendingPlacement = nullptr;
+    placedBox = box;
+    {
+      const std::lock_guard lock(openBoxesLock);
+      if (!openBoxes.empty()) where.lastOpen = WindowRect(openBoxes.back());
+      openBoxes.push_back(box);
+    }
+    const ScreenRect size = WindowRect(box);
+    const ScreenPoint point = PlaceBox(where, size.width, size.height);
+    SetWindowPos(box, nullptr, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  return CallNextHookEx(placementHook, code, wParam, lParam);
+}
+
+void ForgetBox(HWND box) {
+  const std::lock_guard lock(openBoxesLock);
+  std::erase(openBoxes, box);
+}
+
+}  // namespace
+
 // Its own thread runs the box's loop. An owner stays disabled until the box closes; a box without
-// one comes to the front by itself. The keeper's boxes go with its window; the process ending
-// takes any box with it.
+// one comes to the front by itself. The keeper's boxes go with its window, and its window gives
+// the place beside it; the process ending takes any box with it.
 void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_view text,
-                    std::u16string_view caption, unsigned type) {
+                    std::u16string_view caption, unsigned type, unsigned inSight) {
   const HWND ownerWindow =
       owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->handle() : nullptr;
   if (ownerWindow == nullptr) type |= MB_SETFOREGROUND;
   std::shared_ptr<Win32Boxes> boxes =
       keeper != nullptr ? static_cast<Win32DialogWindow*>(keeper)->boxes() : nullptr;
+  std::optional<BoxPlacement> where;
+  if (const HWND form =
+          keeper != nullptr ? static_cast<Win32DialogWindow*>(keeper)->handle() : nullptr) {
+    BoxPlacement placement;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor);
+    placement.screen = {monitor.rcWork.left, monitor.rcWork.top,
+                        monitor.rcWork.right - monitor.rcWork.left,
+                        monitor.rcWork.bottom - monitor.rcWork.top};
+    placement.form = WindowRect(form);
+    if (const Control* field = inSight != 0 ? keeper->findControl(inSight) : nullptr)
+      placement.field = WindowRect(static_cast<const Win32Control*>(field)->handle());
+    placement.step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    where = placement;
+  }
   if (boxes != nullptr) boxes->starting();
   std::thread([ownerWindow, boxText = std::u16string(text), boxCaption = std::u16string(caption),
-               type, boxes = std::move(boxes)] {
+               type, where, boxes = std::move(boxes)]() mutable {
     const DWORD thread = GetCurrentThreadId();
-    if (boxes == nullptr || boxes->opening(thread))
+    if (boxes == nullptr || boxes->opening(thread)) {
+      if (where) {
+        pendingPlacement = &*where;
+        placementHook = SetWindowsHookExW(WH_CBT, PlaceOnActivate, nullptr, thread);
+      }
       MessageBoxW(ownerWindow, Wide(boxText), Wide(boxCaption), type);
+      if (placementHook != nullptr) UnhookWindowsHookEx(placementHook);
+      if (placedBox != nullptr) ForgetBox(placedBox);
+    }
     if (boxes != nullptr) boxes->closed(thread);
   }).detach();
 }

@@ -31,6 +31,7 @@ class Win32DialogWindow final : public DialogWindow {
   bool createWindow(const std::function<bool()>& init) override;
   int runModal() override;
   void setIcon(const IconTag& icon, bool bigIcon) override;
+  void announce(const Control& control, std::u16string_view text) override;
 
   HWND handle() const { return window_; }
   const std::shared_ptr<Win32Boxes>& boxes() const { return boxes_; }

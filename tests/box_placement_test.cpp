@@ -1,0 +1,87 @@
+// Where a message box comes up, as both backends ask it: beside the form, in a cascade from the
+// last box still open, on the screen, and never over the field a refusal quotes.
+#include "box_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fw::detail::BoxPlacement;
+using fw::detail::PlaceBox;
+using fw::detail::ScreenPoint;
+using fw::detail::ScreenRect;
+
+constexpr ScreenRect kScreen = {0, 0, 1024, 768};
+constexpr ScreenRect kForm = {0, 0, 400, 540};
+constexpr ScreenRect kTopField = {130, 50, 90, 24};
+constexpr int kBoxWidth = 300;
+constexpr int kBoxHeight = 120;
+
+ScreenRect BoxAt(ScreenPoint point) { return {point.x, point.y, kBoxWidth, kBoxHeight}; }
+
+BoxPlacement Where(ScreenRect screen, ScreenRect form, std::optional<ScreenRect> field = {},
+                   std::optional<ScreenRect> lastOpen = {}) {
+  return {screen, form, field, lastOpen, 24};
+}
+
+TEST(BoxPlacementTest, EachCaseComesUpWhereItShould) {
+  const struct {
+    std::string name;
+    BoxPlacement where;
+    ScreenPoint expected;
+  } cases[] = {
+      {"first box: right of the form, at its top", Where(kScreen, kForm), {408, 0}},
+      {"next box: offset from the last one still open",
+       Where(kScreen, kForm, {}, BoxAt({408, 0})),
+       {432, 24}},
+      {"no room on the right: left of the form", Where(kScreen, {700, 100, 320, 540}), {392, 100}},
+      {"left of the form the cascade runs leftwards",
+       Where(kScreen, {700, 100, 320, 540}, {}, BoxAt({392, 100})),
+       {368, 124}},
+      {"the run reaches the screen's bottom: a new run from the top, one step over",
+       Where(kScreen, kForm, {}, BoxAt({600, 640})),
+       {624, 0}},
+      {"a form low on the screen: the box slides up to stay on it",
+       Where(kScreen, {0, 700, 400, 540}),
+       {408, 648}},
+      {"no room beside, below or above: over the form, but clear of the quoted field",
+       Where({0, 0, 500, 600}, {0, 0, 500, 600}, kTopField),
+       {100, 82}},
+      {"and the next of those offset from the last, still clear of the field",
+       Where({0, 0, 500, 600}, {0, 0, 500, 600}, kTopField, BoxAt({100, 82})),
+       {124, 106}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScreenPoint got = PlaceBox(c.where, kBoxWidth, kBoxHeight);
+    EXPECT_EQ(got, c.expected) << got.x << ", " << got.y;
+    const ScreenRect box = BoxAt(got);
+    EXPECT_TRUE(c.where.screen.contains(box));
+    if (c.where.field) {
+      EXPECT_FALSE(box.intersects(*c.where.field));
+    }
+  }
+}
+
+// However many come up, every box stays on the screen, off the form, and none lies exactly on
+// the one before it.
+TEST(BoxPlacementTest, ALongCascadeStaysOnTheScreenAndOffTheForm) {
+  BoxPlacement where = Where(kScreen, kForm);
+  std::vector<ScreenRect> boxes;
+  for (int i = 0; i < 200; ++i) {
+    const ScreenRect box = BoxAt(PlaceBox(where, kBoxWidth, kBoxHeight));
+    ASSERT_TRUE(kScreen.contains(box)) << "box " << i;
+    ASSERT_FALSE(box.intersects(kForm)) << "box " << i;
+    if (!boxes.empty()) {
+      ASSERT_FALSE(box.x == boxes.back().x && box.y == boxes.back().y) << "box " << i;
+    }
+    boxes.push_back(box);
+    where.lastOpen = box;
+  }
+}
+
+}  // namespace
