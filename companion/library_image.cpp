@@ -25,7 +25,9 @@ class Bytes {
     std::uint64_t value = 0;
     for (unsigned i = 0; i < width; ++i) {
       const unsigned index = bigEndian_ ? i : width - 1 - i;
-      value = (value << 8) | std::to_integer<std::uint64_t>(bytes_[offset + index]);
+      // Inside the file, as Holds said, so within size_t.
+      const auto at = static_cast<std::size_t>(offset + index);
+      value = (value << 8) | std::to_integer<std::uint64_t>(bytes_[at]);
     }
     return value;
   }
@@ -35,7 +37,7 @@ class Bytes {
     static constexpr std::size_t kMaxName = 1024;
     std::string name;
     for (std::uint64_t at = offset; at < bytes_.size() && name.size() <= kMaxName; ++at) {
-      const char c = std::to_integer<char>(bytes_[at]);
+      const char c = std::to_integer<char>(bytes_[static_cast<std::size_t>(at)]);
       if (c == '\0') return name;
       name += c;
     }
