@@ -89,9 +89,6 @@ class FormDriver {
   // How many boxes the many-boxes case opens at once.
   virtual std::size_t ManyBoxes() = 0;
 
-  // Behaviours a backend may not have yet: why not, or nothing.
-  virtual std::optional<std::string> LacksWheelRule() = 0;
-  virtual std::optional<std::string> LacksAccessibleNames() = 0;
   // Notches of the mouse wheel with the pointer over the control.
   virtual void Wheel(unsigned id, int notches) = 0;
   // As the platform's accessibility interface reports them.

@@ -77,7 +77,6 @@ TEST(FormBehaviour, LayoutIsInDialogUnitsOfTheTemplatesFont) {
 
 TEST(FormBehaviour, FieldsAreNamedByTheirLabelsForAssistiveTechnology) {
   FormDriver& d = Driver();
-  if (const auto reason = d.LacksAccessibleNames()) GTEST_SKIP() << *reason;
   RunForm({[&] {
     const struct {
       unsigned id;
@@ -107,7 +106,6 @@ TEST(FormBehaviour, FieldsAreNamedByTheirLabelsForAssistiveTechnology) {
 
 TEST(FormBehaviour, WheelTurnsTheSlotBoxOnlyWhileItHasTheKeyboardFocus) {
   FormDriver& d = Driver();
-  if (const auto reason = d.LacksWheelRule()) GTEST_SKIP() << *reason;
   RunForm({[&] {
              ASSERT_EQ(d.FocusedControl(), IDC_TOTAL_CHANNELS);
              for (int notches : {-1, 1}) d.Wheel(IDC_SLOT, notches);

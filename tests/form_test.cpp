@@ -197,8 +197,6 @@ class QtFormDriver final : public FormDriver {
   // Far beyond the count at which nested box loops once ran out of stack.
   std::size_t ManyBoxes() override { return 1000; }
 
-  std::optional<std::string> LacksWheelRule() override { return std::nullopt; }
-  std::optional<std::string> LacksAccessibleNames() override { return std::nullopt; }
   // Sent to the box itself: Qt passes a synthetic wheel event from the edit field under the
   // pointer on to nothing.
   void Wheel(unsigned id, int notches) override {

@@ -245,8 +245,6 @@ class Win32FormDriver final : public FormDriver {
   // Each on a thread of its own.
   std::size_t ManyBoxes() override { return 200; }
 
-  std::optional<std::string> LacksWheelRule() override { return std::nullopt; }
-  std::optional<std::string> LacksAccessibleNames() override { return std::nullopt; }
   std::optional<std::string> LacksLabelRelations() override {
     return "MSAA, which Windows screen readers read these controls through, has no relation "
            "from a field to its label: the field carries the label's text as its name";

@@ -37,29 +37,24 @@ start_window_manager
 start_program
 take_screenshot
 
-# The wheel turns the slot box only while it has the keyboard focus (here: Total Channel has it),
+# The wheel turns the slot box only while it has the keyboard focus (here: a field has it),
 # over its edit field and over its button alike (Windows sends the wheel to the window under the
-# pointer, which over the button is the box itself).
-if reason=$(lacks_wheel_rule) && [[ -n "$reason" ]]; then
-  echo "SKIP the wheel rule: $reason"
-else
-  # Over the button too on Win32. On the Qt backend a wheel over the unfocused box's button
-  # still turns it (3 to 2): that backend's rule does not hold there yet.
-  parts=(slot)
-  [[ "$backend" == win32 ]] && parts+=(slot_button)
-  for part in "${parts[@]}"; do
-    # shellcheck disable=SC2046
-    xdotool mousemove --window "$form" $(point $part) click 5 click 5
-    sleep 0.3
-    expect_text slot "3"
-  done
-  click slot
+# pointer, which over the button is the box itself; X sends it to Qt's box alike).
+parts=(slot slot_button)
+for part in "${parts[@]}"; do
   # shellcheck disable=SC2046
-  xdotool mousemove --window "$form" $(point "${parts[-1]}") click 5
+  xdotool mousemove --window "$form" $(point $part) click 5 click 5
   sleep 0.3
-  [[ "$(text_of slot)" != "3" ]] || fail "the wheel does not turn the focused slot box"
-  type_into slot "3"
-fi
+  expect_text slot "3"
+  # Reading the box may take the focus into it (the Qt backend's text_of clicks it).
+  click channel
+done
+click slot
+# shellcheck disable=SC2046
+xdotool mousemove --window "$form" $(point "${parts[-1]}") click 5
+sleep 0.3
+[[ "$(text_of slot)" != "3" ]] || fail "the wheel does not turn the focused slot box"
+type_into slot "3"
 
 # Where the backend reads names from another process here (the Qt backend's: atspi_test.sh), a
 # screen reader hears each field by its label.

@@ -69,8 +69,6 @@ take_screenshot() {
   [[ -z "$screenshot" ]] || import -frame -window "$form" "$screenshot"
 }
 
-lacks_wheel_rule() { :; }
-
 no_files_left() {
   local leftovers
   leftovers=$(find "$work/home" -mindepth 1 -not -path '*/.cache/fontconfig*' | head)

@@ -67,8 +67,6 @@ close_box_by_click() {
 
 take_screenshot() { :; }
 
-lacks_wheel_rule() { :; }
-
 # accessible_name FIELD: its name as a screen reader in another process reads it (MSAA).
 accessible_name() {
   "${wine[@]}" "$probe" name "${id[$1]}" | tr -d '\r'
