@@ -1,6 +1,9 @@
 #include "windows_api.h"
 // windows_api.h first
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -162,9 +165,23 @@ ScreenRect WindowRect(HWND window) {
 // The boxes open now, in the order they came up, across the threads that run them.
 std::mutex openBoxesLock;
 std::vector<HWND> openBoxes;
+// Boxes come up one at a time, in the order they were shown, though their threads race: each
+// waits, briefly, until the one shown before it is placed. So each cascades from that one and
+// never lands on it, and Wine never has a crowd of threads making boxes at once (200 of them
+// now and then deadlocked inside it).
+std::condition_variable boxPlaced;
+std::uint64_t boxesShown = 0;
+std::uint64_t boxesPlaced = 0;
+constexpr std::chrono::milliseconds kTurnWait{500};
 
-// The placement of the box this thread is about to show, for its hook.
+// The placement of the box this thread is about to show, and its turn, for its hook.
 thread_local BoxPlacement* pendingPlacement = nullptr;
+thread_local std::uint64_t placementTurn = 0;
+
+void AwaitTurn(std::uint64_t turn) {
+  std::unique_lock lock(openBoxesLock);
+  boxPlaced.wait_for(lock, kTurnWait, [turn] { return boxesPlaced + 1 >= turn; });
+}
 thread_local HHOOK placementHook = nullptr;
 thread_local HWND placedBox = nullptr;
 
@@ -177,12 +194,17 @@ LRESULT CALLBACK PlaceOnActivate(int code, WPARAM wParam, LPARAM lParam) {
     placedBox = box;
     {
       const std::lock_guard lock(openBoxesLock);
-      if (!openBoxes.empty()) where.lastOpen = WindowRect(openBoxes.back());
+      // A closed box may linger hidden a while before its thread lets it go: the last one shown.
+      const auto shown = std::find_if(openBoxes.rbegin(), openBoxes.rend(), IsWindowVisible);
+      if (shown != openBoxes.rend()) where.lastOpen = WindowRect(*shown);
       openBoxes.push_back(box);
+      const ScreenRect size = WindowRect(box);
+      const ScreenPoint point = PlaceBox(where, size.width, size.height);
+      SetWindowPos(box, nullptr, point.x, point.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      boxesPlaced = std::max(boxesPlaced, placementTurn);
     }
-    const ScreenRect size = WindowRect(box);
-    const ScreenPoint point = PlaceBox(where, size.width, size.height);
-    SetWindowPos(box, nullptr, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    boxPlaced.notify_all();
   }
   return CallNextHookEx(placementHook, code, wParam, lParam);
 }
@@ -190,6 +212,15 @@ LRESULT CALLBACK PlaceOnActivate(int code, WPARAM wParam, LPARAM lParam) {
 void ForgetBox(HWND box) {
   const std::lock_guard lock(openBoxesLock);
   std::erase(openBoxes, box);
+}
+
+// A box that never came up gives up its turn.
+void SkipTurn(std::uint64_t turn) {
+  {
+    const std::lock_guard lock(openBoxesLock);
+    boxesPlaced = std::max(boxesPlaced, turn);
+  }
+  boxPlaced.notify_all();
 }
 
 }  // namespace
@@ -220,19 +251,27 @@ void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_vi
     placement.step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
     where = placement;
   }
+  std::uint64_t turn = 0;
+  if (where) {
+    const std::lock_guard lock(openBoxesLock);
+    turn = ++boxesShown;
+  }
   if (boxes != nullptr) boxes->starting();
   std::thread([ownerWindow, boxText = std::u16string(text), boxCaption = std::u16string(caption),
-               type, where, boxes = std::move(boxes)]() mutable {
+               type, where, turn, boxes = std::move(boxes)]() mutable {
     const DWORD thread = GetCurrentThreadId();
+    if (where) AwaitTurn(turn);
     if (boxes == nullptr || boxes->opening(thread)) {
       if (where) {
         pendingPlacement = &*where;
+        placementTurn = turn;
         placementHook = SetWindowsHookExW(WH_CBT, PlaceOnActivate, nullptr, thread);
       }
       MessageBoxW(ownerWindow, Wide(boxText), Wide(boxCaption), type);
       if (placementHook != nullptr) UnhookWindowsHookEx(placementHook);
       if (placedBox != nullptr) ForgetBox(placedBox);
     }
+    if (where && placedBox == nullptr) SkipTurn(turn);
     if (boxes != nullptr) boxes->closed(thread);
   }).detach();
 }
