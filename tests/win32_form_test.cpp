@@ -242,8 +242,10 @@ class Win32FormDriver final : public FormDriver {
   }
   bool FormTakesInput() override { return IsWindowEnabled(FormWindow()) != FALSE; }
   std::u16string ExecutableStem() override { return u"win32_form_test"; }
-  // Each on a thread of its own.
-  std::size_t ManyBoxes() override { return 200; }
+  // Each on a thread of its own. With 200 such threads open, Wine 8 now and then deadlocks inside
+  // itself as the boxes come up (seen about 1 round in 15 to 30, both bitnesses): the boxes'
+  // count is Wine's limit here, not the program's.
+  std::size_t ManyBoxes() override { return 64; }
 
   std::optional<std::string> LacksLabelRelations() override {
     return "MSAA, which Windows screen readers read these controls through, has no relation "
@@ -285,9 +287,10 @@ class Win32FormDriver final : public FormDriver {
     }
   }
 
+  // Boxes come up one at a time, some 50 ms each under Wine: 200 of them take seconds.
   static std::vector<HWND> OpenWindows(std::size_t expected) {
     std::vector<HWND> open = Boxes();
-    for (int i = 0; i < 1000 && open.size() != expected; ++i) {
+    for (int i = 0; i < 3000 && open.size() != expected; ++i) {
       Wait(10);
       open = Boxes();
     }
