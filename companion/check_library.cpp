@@ -171,7 +171,7 @@ int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FI
   std::optional<std::string> path;
   if (!arguments.empty()) {
     path = arguments[0];
-  } else if (const iolib::LoadedLibrary loaded = iolib::LinkedLibrary(); !loaded.path.empty()) {
+  } else if (const iolib::LoadedLibrary loaded = iolib::LinkedLibraryFile(); !loaded.path.empty()) {
     path = loaded.path;
   } else {
     print(err,

@@ -8,25 +8,15 @@
 #include <string>
 
 #include "library_image.h"
+#include "zubsdk_functions.h"
 
 namespace companion {
 
 // The fourteen functions the programs import, by the names they import them.
 inline constexpr const char* kZubsdkFunctions[] = {
-    "uart_Open",
-    "uart_Close",
-    "uart_SendCmdExt",
-    "zub_ChangeSlot",
-    "zub_WriteAO",
-    "zub_ReadAO",
-    "zub_SetModuleWDTConfig",
-    "zub_GetModuleWDTConfig",
-    "zub_ResetModuleWDT",
-    "zub_RefreshModuleWDT",
-    "zub_ReadModulePowerOnValueAO",
-    "zub_WriteModulePowerOnValueAO",
-    "zub_ReadModuleSafeValueAO",
-    "zub_WriteModuleSafeValueAO",
+#define COMPANION_FUNCTION_NAME(kind, name) #name,
+    ZUBSDK_FUNCTIONS(COMPANION_FUNCTION_NAME)
+#undef COMPANION_FUNCTION_NAME
 };
 
 // What the program running the check is and calls.

@@ -147,7 +147,7 @@ class Runs {
   const Invocation& invocation_;
   const operations::OperationEntry& command_;
   ConsoleDialog dialog_;
-  RunLibrary library_;
+  RunRecorder library_;
   operations::ModuleOperations operations_;
   std::uint64_t total_;
   Progress progress_;
@@ -171,7 +171,7 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
   }
   const Invocation& invocation = std::get<Invocation>(parsed);
   if (invocation.help || invocation.version) {
-    Print(out, invocation.help ? HelpText() : VersionText() + iolib::Describe(iolib::LinkedLibrary()));
+    Print(out, invocation.help ? HelpText() : VersionText() + iolib::Describe(iolib::LinkedLibraryFile()));
     return Flushed(out, err) ? kExitSuccess : kExitRunFailed;
   }
 

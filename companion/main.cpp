@@ -5,7 +5,7 @@
 
 #include "check_library.h"
 #include "companion.h"
-#include "linked_io_library.h"
+#include "linked_calls.h"
 #include "standard_streams.h"
 
 int main(int argc, char* argv[]) {
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
-  iolib::LinkedIoLibrary library;
+  iolib::LinkedCalls library;
   return companion::Run(static_cast<int>(arguments.size()), pointers.data(), library, stdout,
                         stderr);
 }

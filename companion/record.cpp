@@ -46,7 +46,7 @@ std::optional<Record> Record::Open(const std::string& path, std::string& error) 
   if (file->IsEmpty() && !file->Append(std::string(kRecordHeader) + "\n", error))
     return std::nullopt;
   std::string fixed;
-  for (const std::string& field : {UserName(), HostName(), iolib::LinkedLibrary().path}) {
+  for (const std::string& field : {UserName(), HostName(), iolib::LinkedLibraryFile().path}) {
     fixed += ',';
     AppendCsvField(fixed, field);
   }

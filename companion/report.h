@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "run_library.h"
+#include "run_recorder.h"
 
 namespace companion {
 

@@ -17,7 +17,7 @@ struct LoadedLibrary {
 };
 
 // The I/O library this process is linked against, as the loader found it.
-LoadedLibrary LinkedLibrary();
+LoadedLibrary LinkedLibraryFile();
 // The I/O library the programs beside this one load, opened here by its name through this
 // program's own search path: for a tool that works without it (zubsim).
 LoadedLibrary LibraryByName();

@@ -32,7 +32,7 @@ LoadedLibrary FromHandle(void* handle, const char* file) {
 
 }  // namespace
 
-LoadedLibrary LinkedLibrary() {
+LoadedLibrary LinkedLibraryFile() {
   void* function = dlsym(RTLD_DEFAULT, "zub_ReadAO");
   Dl_info info{};
   if (function == nullptr || dladdr(function, &info) == 0 || info.dli_fname == nullptr)

@@ -51,7 +51,7 @@ LoadedLibrary FromModule(HMODULE module) {
 
 }  // namespace
 
-LoadedLibrary LinkedLibrary() {
+LoadedLibrary LinkedLibraryFile() {
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, kLibraryName, &module))
     return NoLibrary("this program has not loaded ZUBSDK.dll");

@@ -3,7 +3,7 @@
 #ifndef ZUBSDK_H
 #define ZUBSDK_H
 
-#include <stdint.h>
+#include "zubsdk_functions.h"
 
 #if defined(_WIN32) && defined(ZUBSDK_BUILDING)
 #define ZUBSDK_API __declspec(dllexport)
@@ -15,55 +15,41 @@
 #define ZUBSDK_API
 #endif
 
-/* The calling convention: the maker's 32-bit Windows DLL uses __stdcall (build with
- * ZUBSDK_STDCALL to match it); x64 and other targets have only one. */
-#if defined(_WIN32) && !defined(_WIN64) && defined(ZUBSDK_STDCALL)
-#define ZUBSDK_CALL __stdcall
+/* 32-bit Windows DLLs of this kind come __stdcall or __cdecl, and their plain names do not say
+ * which. The programs call each function through iolib's ZubsdkCall, which restores the stack
+ * pointer after the call, so that either fits; the simulated DLL is built __stdcall, as such DLLs
+ * commonly are, or __cdecl with ZUBSDK_CDECL. A direct call takes the convention declared here
+ * for granted, so on 32-bit Windows only code that defines ZUBSDK_DIRECT_CALLS (tests of the
+ * simulated DLL itself) may make one; elsewhere it does not compile. x64 and other targets have
+ * one convention. */
+#if defined(_WIN32) && !defined(_WIN64)
+#ifdef ZUBSDK_CDECL
+#define ZUBSDK_CALL __cdecl
 #else
+#define ZUBSDK_CALL __stdcall
+#endif
+#if !defined(ZUBSDK_BUILDING) && !defined(ZUBSDK_DIRECT_CALLS)
+#define ZUBSDK_DIRECT_CALL_REFUSED                                                      \
+  __attribute__((error("call it through iolib::LinkedCalls, which fits either calling " \
+                       "convention")))
+#endif
+#endif
+#ifndef ZUBSDK_CALL
 #define ZUBSDK_CALL
+#endif
+#ifndef ZUBSDK_DIRECT_CALL_REFUSED
+#define ZUBSDK_DIRECT_CALL_REFUSED
 #endif
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Opaque port handle; NULL is never a valid port. */
-typedef void *ZUB_HANDLE;
-
-/* Every result is zero on failure and non-zero on success. */
-ZUBSDK_API ZUB_HANDLE ZUBSDK_CALL uart_Open(const char *connection);
-ZUBSDK_API int32_t ZUBSDK_CALL uart_Close(ZUB_HANDLE port);
-ZUBSDK_API int32_t ZUBSDK_CALL uart_SendCmdExt(ZUB_HANDLE port, const char *command,
-                                               uint32_t commandSize, char *reply,
-                                               uint32_t replySize);
-ZUBSDK_API int32_t ZUBSDK_CALL zub_ChangeSlot(uint8_t slot);
-
-ZUBSDK_API int32_t ZUBSDK_CALL zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                           int32_t totalChannels, float value);
-ZUBSDK_API int32_t ZUBSDK_CALL zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                          int32_t totalChannels, float *value);
-
-/* Timeouts are in tenths of a second. */
-ZUBSDK_API int32_t ZUBSDK_CALL zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable,
-                                                      int32_t timeout, int32_t mode);
-ZUBSDK_API int32_t ZUBSDK_CALL zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot,
-                                                      uint32_t *enabled, uint32_t *timeout,
-                                                      uint32_t *state);
-ZUBSDK_API int32_t ZUBSDK_CALL zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot);
-ZUBSDK_API int32_t ZUBSDK_CALL zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot);
-
-ZUBSDK_API int32_t ZUBSDK_CALL zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot,
-                                                            int32_t channel, int32_t totalChannels,
-                                                            float *value);
-ZUBSDK_API int32_t ZUBSDK_CALL zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot,
-                                                             int32_t channel, int32_t totalChannels,
-                                                             float value);
-ZUBSDK_API int32_t ZUBSDK_CALL zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot,
-                                                         int32_t channel, int32_t totalChannels,
-                                                         float *value);
-ZUBSDK_API int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot,
-                                                          int32_t channel, int32_t totalChannels,
-                                                          float value);
+#define ZUBSDK_DECLARE(kind, name)                                            \
+  ZUBSDK_API ZUBSDK_DIRECT_CALL_REFUSED ZUBSDK_RESULT_##kind ZUBSDK_CALL name \
+      ZUBSDK_PARAMETERS_##kind;
+ZUBSDK_FUNCTIONS(ZUBSDK_DECLARE)
+#undef ZUBSDK_DECLARE
 
 #ifdef __cplusplus
 }

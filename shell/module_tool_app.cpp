@@ -20,7 +20,7 @@ std::optional<int> CModuleToolApp::AnswerWithoutWindow(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]) != "--version") return std::nullopt;
   const auto& v = kProgramVersion;
   std::printf("mz4_ao_poweron_safe %u.%u.%u.%u\n%s", unsigned{v[0]}, unsigned{v[1]}, unsigned{v[2]},
-              unsigned{v[3]}, iolib::Describe(iolib::LinkedLibrary()).c_str());
+              unsigned{v[3]}, iolib::Describe(iolib::LinkedLibraryFile()).c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

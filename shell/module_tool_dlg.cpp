@@ -1,6 +1,6 @@
 #include "module_tool_dlg.h"
 
-#include "linked_io_library.h"
+#include "linked_calls.h"
 #include "operation_table.h"
 #include "resource.h"
 
@@ -11,8 +11,8 @@ CModuleToolDlg::CModuleToolDlg(iolib::IoLibrary& library, fw::CWnd* parent)
 
 CModuleToolDlg::~CModuleToolDlg() = default;
 
-iolib::IoLibrary& CModuleToolDlg::LinkedLibrary() {
-  static iolib::LinkedIoLibrary library;
+iolib::IoLibrary& CModuleToolDlg::TheLinkedCalls() {
+  static iolib::LinkedCalls library;
   return library;
 }
 

@@ -11,12 +11,12 @@
 class CModuleToolDlg : public fw::CDialog {
  public:
   // The operations call library; the program's is the linked libzubsdk.
-  explicit CModuleToolDlg(iolib::IoLibrary& library = LinkedLibrary(), fw::CWnd* parent = nullptr);
+  explicit CModuleToolDlg(iolib::IoLibrary& library = TheLinkedCalls(), fw::CWnd* parent = nullptr);
   ~CModuleToolDlg() override;
 
   const MessageMap* GetMessageMap() const override;
 
-  static iolib::IoLibrary& LinkedLibrary();
+  static iolib::IoLibrary& TheLinkedCalls();
 
  protected:
   void DoDataExchange(fw::CDataExchange* dx) override;

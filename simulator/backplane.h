@@ -40,11 +40,13 @@
 #include <string_view>
 #include <vector>
 
+#include "zubsdk_functions.h"
+
 namespace zubsim {
 
 using TimePoint = std::chrono::steady_clock::time_point;
 using Clock = std::function<TimePoint()>;
-using Handle = void*;
+using Handle = ZUB_HANDLE;
 
 struct ModuleSpec {
   std::int32_t slot;
@@ -143,32 +145,10 @@ class Backplane {
   // The handle of the port while it is open, else null.
   Handle OpenPort() const { return openPort_; }
 
-  Handle uart_Open(const char* connection);
-  std::int32_t uart_Close(Handle port);
-  std::int32_t uart_SendCmdExt(Handle port, const char* command, std::uint32_t commandSize,
-                               char* reply, std::uint32_t replySize);
-  std::int32_t zub_ChangeSlot(std::uint8_t slot);
-
-  std::int32_t zub_WriteAO(Handle port, std::int32_t slot, std::int32_t channel,
-                           std::int32_t totalChannels, float value);
-  std::int32_t zub_ReadAO(Handle port, std::int32_t slot, std::int32_t channel,
-                          std::int32_t totalChannels, float* value);
-
-  std::int32_t zub_SetModuleWDTConfig(Handle port, std::int32_t slot, std::int32_t enable,
-                                      std::int32_t timeout, std::int32_t mode);
-  std::int32_t zub_GetModuleWDTConfig(Handle port, std::int32_t slot, std::uint32_t* enabled,
-                                      std::uint32_t* timeout, std::uint32_t* state);
-  std::int32_t zub_ResetModuleWDT(Handle port, std::int32_t slot);
-  std::int32_t zub_RefreshModuleWDT(Handle port, std::int32_t slot);
-
-  std::int32_t zub_ReadModulePowerOnValueAO(Handle port, std::int32_t slot, std::int32_t channel,
-                                            std::int32_t totalChannels, float* value);
-  std::int32_t zub_WriteModulePowerOnValueAO(Handle port, std::int32_t slot, std::int32_t channel,
-                                             std::int32_t totalChannels, float value);
-  std::int32_t zub_ReadModuleSafeValueAO(Handle port, std::int32_t slot, std::int32_t channel,
-                                         std::int32_t totalChannels, float* value);
-  std::int32_t zub_WriteModuleSafeValueAO(Handle port, std::int32_t slot, std::int32_t channel,
-                                          std::int32_t totalChannels, float value);
+  // The library's fourteen functions (zubsdk_functions.h), on this rack.
+#define ZUBSIM_MEMBER(kind, name) ZUBSDK_RESULT_##kind name ZUBSDK_PARAMETERS_##kind;
+  ZUBSDK_FUNCTIONS(ZUBSIM_MEMBER)
+#undef ZUBSIM_MEMBER
 
  private:
   // The module in the slot, reached through the open port, with any due trip applied.

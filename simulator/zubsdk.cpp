@@ -84,94 +84,32 @@ auto OnBackplane(ZUB_HANDLE port, Call call) {
 
 }  // namespace
 
+// Each function's body by its kind: the port's own calls on the rack, the rest through the
+// port, but for the selected slot, which is this process's alone.
+#define ZUBSIM_CALL_Open(name) \
+  OnRack([&](zubsim::SharedRack &rack) { return rack.Open(connection); })
+#define ZUBSIM_CALL_Close(name) OnRack([&](zubsim::SharedRack &rack) { return rack.Close(port); })
+#define ZUBSIM_CALL_Slot(name)                                                \
+  OnRack([&](zubsim::SharedRack &rack) {                                      \
+    return rack.RunLocal([&](zubsim::Backplane &b) { return b.name(slot); }); \
+  })
+#define ZUBSIM_THROUGH_PORT(kind, name) \
+  OnBackplane(port, [&](zubsim::Backplane &b) { return b.name(ZUBSDK_ARGUMENTS(kind)); })
+#define ZUBSIM_CALL_Command(name) ZUBSIM_THROUGH_PORT(Command, name)
+#define ZUBSIM_CALL_WriteValue(name) ZUBSIM_THROUGH_PORT(WriteValue, name)
+#define ZUBSIM_CALL_ReadValue(name) ZUBSIM_THROUGH_PORT(ReadValue, name)
+#define ZUBSIM_CALL_WriteWatchdog(name) ZUBSIM_THROUGH_PORT(WriteWatchdog, name)
+#define ZUBSIM_CALL_ReadWatchdog(name) ZUBSIM_THROUGH_PORT(ReadWatchdog, name)
+#define ZUBSIM_CALL_Watchdog(name) ZUBSIM_THROUGH_PORT(Watchdog, name)
+
 extern "C" {
 
-ZUB_HANDLE ZUBSDK_CALL uart_Open(const char *connection) {
-  return OnRack([&](zubsim::SharedRack &rack) { return rack.Open(connection); });
-}
-
-int32_t ZUBSDK_CALL uart_Close(ZUB_HANDLE port) {
-  return OnRack([&](zubsim::SharedRack &rack) { return rack.Close(port); });
-}
-
-int32_t ZUBSDK_CALL uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSize,
-                                    char *reply, uint32_t replySize) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) {
-    return b.uart_SendCmdExt(port, command, commandSize, reply, replySize);
-  });
-}
-
-int32_t ZUBSDK_CALL zub_ChangeSlot(uint8_t slot) {
-  // The selected slot is this process's alone.
-  return OnRack([&](zubsim::SharedRack &rack) {
-    return rack.RunLocal([&](zubsim::Backplane &b) { return b.zub_ChangeSlot(slot); });
-  });
-}
-
-int32_t ZUBSDK_CALL zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                int32_t totalChannels, float value) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) {
-    return b.zub_WriteAO(port, slot, channel, totalChannels, value);
-  });
-}
-
-int32_t ZUBSDK_CALL zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                               int32_t totalChannels, float *value) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) {
-    return b.zub_ReadAO(port, slot, channel, totalChannels, value);
-  });
-}
-
-int32_t ZUBSDK_CALL zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable,
-                                           int32_t timeout, int32_t mode) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) {
-    return b.zub_SetModuleWDTConfig(port, slot, enable, timeout, mode);
-  });
-}
-
-int32_t ZUBSDK_CALL zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled,
-                                           uint32_t *timeout, uint32_t *state) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) {
-    return b.zub_GetModuleWDTConfig(port, slot, enabled, timeout, state);
-  });
-}
-
-int32_t ZUBSDK_CALL zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) { return b.zub_ResetModuleWDT(port, slot); });
-}
-
-int32_t ZUBSDK_CALL zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot) {
-  return OnBackplane(port,
-                     [&](zubsim::Backplane &b) { return b.zub_RefreshModuleWDT(port, slot); });
-}
-
-int32_t ZUBSDK_CALL zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                                 int32_t totalChannels, float *value) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) {
-    return b.zub_ReadModulePowerOnValueAO(port, slot, channel, totalChannels, value);
-  });
-}
-
-int32_t ZUBSDK_CALL zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                                  int32_t totalChannels, float value) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) {
-    return b.zub_WriteModulePowerOnValueAO(port, slot, channel, totalChannels, value);
-  });
-}
-
-int32_t ZUBSDK_CALL zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                              int32_t totalChannels, float *value) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) {
-    return b.zub_ReadModuleSafeValueAO(port, slot, channel, totalChannels, value);
-  });
-}
-
-int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                               int32_t totalChannels, float value) {
-  return OnBackplane(port, [&](zubsim::Backplane &b) {
-    return b.zub_WriteModuleSafeValueAO(port, slot, channel, totalChannels, value);
-  });
-}
+#define ZUBSIM_EXPORT(kind, name)                                  \
+  ZUBSDK_RESULT_##kind ZUBSDK_CALL name ZUBSDK_PARAMETERS_##kind { \
+    return ZUBSIM_CALL_##kind(name);                               \
+  }
+ZUBSDK_FUNCTIONS(ZUBSIM_EXPORT)
+#undef ZUBSIM_EXPORT
 
 // Only the simulation has this: a program's --version looks it up by name
 // (iolib::kSimulatedRackMarker) to tell the simulated rack from another library.

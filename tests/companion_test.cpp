@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fakes.h"
-#include "linked_io_library.h"
+#include "linked_calls.h"
 #include "module_operations.h"
 #include "numbers.h"
 #include "operation_table.h"
@@ -351,7 +351,7 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
     fakes::RecordingLibrary library(log);
     library.cellValue = 42.0f;
     library.watchdogTimeout = 4000000000u;
-    library.reply = c.reply;
+    library.replyBytes = c.reply;
     if (*c.failingCall != '\0') library.results[c.failingCall] = 0;
     const Outcome outcome = RunCompanion(c.args, library);
     EXPECT_EQ(outcome.status, c.err.empty() || c.err.ends_with("\r\n") ? 0 : 1);
@@ -528,71 +528,15 @@ TEST(CompanionDryRunTest, ShowsTheArgumentsItWouldSend) {
 
 // --- Ctrl-C: the run stops after the current address ---------------------------
 
-// Forwards to a recording library and asks the run to stop, as Ctrl-C does,
-// during the read at the given channel.
-class InterruptingLibrary final : public iolib::IoLibrary {
- public:
-  InterruptingLibrary(fakes::RecordingLibrary& inner, std::int32_t atChannel)
-      : inner_(inner), atChannel_(atChannel) {}
-  iolib::Handle uart_Open(const char* c) override { return inner_.uart_Open(c); }
-  void uart_Close(iolib::Handle p) override { inner_.uart_Close(p); }
-  std::int32_t uart_SendCmdExt(iolib::Handle p, const char* c, std::uint32_t cs, char* r,
-                               std::uint32_t rs) override {
-    return inner_.uart_SendCmdExt(p, c, cs, r, rs);
-  }
-  std::int32_t zub_ChangeSlot(std::uint8_t s) override { return inner_.zub_ChangeSlot(s); }
-  std::int32_t zub_WriteAO(iolib::Handle p, std::int32_t s, std::int32_t c, std::int32_t t,
-                           float v) override {
-    return inner_.zub_WriteAO(p, s, c, t, v);
-  }
-  std::int32_t zub_ReadAO(iolib::Handle p, std::int32_t s, std::int32_t c, std::int32_t t,
-                          float* v) override {
-    if (c == atChannel_) companion::RequestStop();
-    return inner_.zub_ReadAO(p, s, c, t, v);
-  }
-  std::int32_t zub_SetModuleWDTConfig(iolib::Handle p, std::int32_t s, std::int32_t e,
-                                      std::int32_t t, std::int32_t m) override {
-    return inner_.zub_SetModuleWDTConfig(p, s, e, t, m);
-  }
-  std::int32_t zub_GetModuleWDTConfig(iolib::Handle p, std::int32_t s, std::uint32_t* e,
-                                      std::uint32_t* t, std::uint32_t* st) override {
-    return inner_.zub_GetModuleWDTConfig(p, s, e, t, st);
-  }
-  std::int32_t zub_ResetModuleWDT(iolib::Handle p, std::int32_t s) override {
-    return inner_.zub_ResetModuleWDT(p, s);
-  }
-  std::int32_t zub_RefreshModuleWDT(iolib::Handle p, std::int32_t s) override {
-    return inner_.zub_RefreshModuleWDT(p, s);
-  }
-  std::int32_t zub_ReadModulePowerOnValueAO(iolib::Handle p, std::int32_t s, std::int32_t c,
-                                            std::int32_t t, float* v) override {
-    return inner_.zub_ReadModulePowerOnValueAO(p, s, c, t, v);
-  }
-  std::int32_t zub_WriteModulePowerOnValueAO(iolib::Handle p, std::int32_t s, std::int32_t c,
-                                             std::int32_t t, float v) override {
-    return inner_.zub_WriteModulePowerOnValueAO(p, s, c, t, v);
-  }
-  std::int32_t zub_ReadModuleSafeValueAO(iolib::Handle p, std::int32_t s, std::int32_t c,
-                                         std::int32_t t, float* v) override {
-    return inner_.zub_ReadModuleSafeValueAO(p, s, c, t, v);
-  }
-  std::int32_t zub_WriteModuleSafeValueAO(iolib::Handle p, std::int32_t s, std::int32_t c,
-                                          std::int32_t t, float v) override {
-    return inner_.zub_WriteModuleSafeValueAO(p, s, c, t, v);
-  }
-
- private:
-  fakes::RecordingLibrary& inner_;
-  std::int32_t atChannel_;
-};
-
 TEST(CompanionInterruptTest, StopsAfterTheCurrentAddressWithItsPortClosed) {
   Log log;
   fakes::RecordingLibrary recording(log);
   recording.results["zub_ReadAO"] = 0;  // every read fails, so the summary counts them
-  InterruptingLibrary library(recording, 2);
+  recording.onCall = [](const iolib::Call& call) {  // Ctrl-C during the read at channel 2
+    if (call.kind == iolib::CallKind::ReadValue && call.channel == 2) companion::RequestStop();
+  };
   const Outcome outcome = RunCompanion(
-      {"read-ao", "--slot", "1", "--total-channels", "8", "--channel", "0-7"}, library);
+      {"read-ao", "--slot", "1", "--total-channels", "8", "--channel", "0-7"}, recording);
   EXPECT_EQ(outcome.status, companion::kExitInterrupted);
   EXPECT_EQ(log.size(), 9u);  // channels 0, 1 and 2, each opened, read and closed
   EXPECT_EQ(log.back(), "uart_Close(port)");
@@ -603,7 +547,7 @@ TEST(CompanionInterruptTest, StopsAfterTheCurrentAddressWithItsPortClosed) {
 
   // The next run starts afresh.
   log.clear();
-  EXPECT_EQ(RunCompanion({"read-ao", "--channel", "0:1"}, library).status, 1);
+  EXPECT_EQ(RunCompanion({"read-ao", "--channel", "0:1"}, recording).status, 1);
   EXPECT_EQ(log.size(), 6u);
 }
 
@@ -835,7 +779,7 @@ TEST(CompanionUsageTest, HelpNamesEveryCommandAndTheFormsInitialTexts) {
 class CompanionRackTest : public testing::Test {
  protected:
   Outcome Run(const Args& args) { return RunCompanion(args, library); }
-  iolib::LinkedIoLibrary library;
+  iolib::LinkedCalls library;
 };
 
 TEST_F(CompanionRackTest, BulkSafeValuesOverSlotThreeReadBack) {

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "call_recorder.h"
 #include "framework/dialog_services.h"
-#include "io_library.h"
 #include "scratch_folder.h"
 
 namespace fakes {
@@ -22,53 +23,19 @@ std::string Narrow(std::u16string_view text);
 // What the recording library's uart_Open returns unless a test says otherwise.
 inline const iolib::Handle kOpenedHandle = reinterpret_cast<iolib::Handle>(0x5a5a);
 
-class RecordingLibrary final : public iolib::IoLibrary {
+// The call recorder answering by itself (its answer fields are the test's to set), each call
+// logged as one line: "zub_WriteAO(port,3,1,4,2.5)", "zub_ReadAO(port,3,1,4,cell=0)", with
+// "other-handle" for a handle Open did not give, a command's every byte (zeros as dots) and
+// "reply-dirty" for a reply buffer that was not zeroed.
+class RecordingLibrary final : public iolib::CallRecorder {
  public:
-  explicit RecordingLibrary(Log& log) : log_(log) {}
+  explicit RecordingLibrary(Log& log) : log_(log) { openedHandle = kOpenedHandle; }
 
-  // What the fake answers. A zero result fails the call of that name.
-  std::map<std::string, std::int32_t> results;
-  float cellValue = 0.0f;
-  bool fillsCell = true;
-  std::uint32_t watchdogTimeout = 0;
-  std::string reply;  // bytes copied into the reply buffer, at most its size
-  iolib::Handle openedHandle = kOpenedHandle;
-
-  iolib::Handle uart_Open(const char* connection) override;
-  void uart_Close(iolib::Handle port) override;
-  std::int32_t uart_SendCmdExt(iolib::Handle port, const char* command, std::uint32_t commandSize,
-                               char* replyBuffer, std::uint32_t replySize) override;
-  std::int32_t zub_ChangeSlot(std::uint8_t slot) override;
-  std::int32_t zub_WriteAO(iolib::Handle port, std::int32_t slot, std::int32_t channel,
-                           std::int32_t totalChannels, float value) override;
-  std::int32_t zub_ReadAO(iolib::Handle port, std::int32_t slot, std::int32_t channel,
-                          std::int32_t totalChannels, float* value) override;
-  std::int32_t zub_SetModuleWDTConfig(iolib::Handle port, std::int32_t slot, std::int32_t enable,
-                                      std::int32_t timeout, std::int32_t mode) override;
-  std::int32_t zub_GetModuleWDTConfig(iolib::Handle port, std::int32_t slot, std::uint32_t* enabled,
-                                      std::uint32_t* timeout, std::uint32_t* state) override;
-  std::int32_t zub_ResetModuleWDT(iolib::Handle port, std::int32_t slot) override;
-  std::int32_t zub_RefreshModuleWDT(iolib::Handle port, std::int32_t slot) override;
-  std::int32_t zub_ReadModulePowerOnValueAO(iolib::Handle port, std::int32_t slot,
-                                            std::int32_t channel, std::int32_t totalChannels,
-                                            float* value) override;
-  std::int32_t zub_WriteModulePowerOnValueAO(iolib::Handle port, std::int32_t slot,
-                                             std::int32_t channel, std::int32_t totalChannels,
-                                             float value) override;
-  std::int32_t zub_ReadModuleSafeValueAO(iolib::Handle port, std::int32_t slot,
-                                         std::int32_t channel, std::int32_t totalChannels,
-                                         float* value) override;
-  std::int32_t zub_WriteModuleSafeValueAO(iolib::Handle port, std::int32_t slot,
-                                          std::int32_t channel, std::int32_t totalChannels,
-                                          float value) override;
+  // Told each call after it is logged, as a test wants to act during a run.
+  std::function<void(const iolib::Call&)> onCall;
 
  private:
-  std::int32_t Result(const std::string& name) const;
-  std::string Port(iolib::Handle port) const;
-  std::int32_t Write(const char* name, iolib::Handle port, std::int32_t slot, std::int32_t channel,
-                     std::int32_t totalChannels, float value);
-  std::int32_t Read(const char* name, iolib::Handle port, std::int32_t slot, std::int32_t channel,
-                    std::int32_t totalChannels, float* value);
+  void Record(const iolib::Call& call) override;
 
   Log& log_;
 };

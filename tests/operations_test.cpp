@@ -386,7 +386,7 @@ TEST_F(OperationsTest, ResetAndRefreshAddressTheSlotOnly) {
 const char* const kCommandSent = "uart_SendCmdExt(port,$00M................,20,reply,20)";
 
 TEST_F(OperationsTest, ReadPowerOnValueIdentifiesTheModuleThenReads) {
-  library.reply = "!00QB484";
+  library.replyBytes = "!00QB484";
   library.cellValue = 1.25f;
   Run(&ModuleOperations::ReadPowerOnValue);
   EXPECT_EQ(log,
@@ -399,7 +399,7 @@ TEST_F(OperationsTest, ReadPowerOnValueIdentifiesTheModuleThenReads) {
 TEST_F(OperationsTest, ModelTextAnywhereInTheReplyGivesTheNoticeAndNoRead) {
   for (const char* reply : {"QB482", "!00QB482W", "module QB482", "AAAAAAAAAAAAAAAQB482"}) {
     log.clear();
-    library.reply = reply;
+    library.replyBytes = reply;
     Run(&ModuleOperations::ReadPowerOnValue);
     EXPECT_EQ(log, (Log{"read 1016", "zub_ChangeSlot(3)", "uart_Open(\"\")", kCommandSent,
                         "uart_Close(port)",
@@ -413,7 +413,7 @@ TEST_F(OperationsTest, ModelTextAnywhereInTheReplyGivesTheNoticeAndNoRead) {
 TEST_F(OperationsTest, RepliesWithoutTheModelTextGoOnToTheRead) {
   for (const char* reply : {"", "!00QB484", "qb482", "QB48 2", "XXXXXXXXXXXXXXXXXXQB482"}) {
     log.clear();
-    library.reply = reply;  // the last one is cut at 20 bytes, before its model text ends
+    library.replyBytes = reply;  // the last one is cut at 20 bytes, before its model text ends
     Run(&ModuleOperations::ReadPowerOnValue);
     ExpectPortBalanced(log);
     EXPECT_EQ(log[7], "zub_ReadModulePowerOnValueAO(port,3,1,4,cell=0)") << reply;
@@ -422,7 +422,7 @@ TEST_F(OperationsTest, RepliesWithoutTheModelTextGoOnToTheRead) {
 
 TEST_F(OperationsTest, FailedExchangeStillTracesAndReadsNothing) {
   library.results["uart_SendCmdExt"] = 0;
-  library.reply = "garbage";
+  library.replyBytes = "garbage";
   Run(&ModuleOperations::ReadPowerOnValue);
   EXPECT_EQ(log, (Log{"read 1016", "zub_ChangeSlot(3)", "uart_Open(\"\")", kCommandSent,
                       "uart_Close(port)", ErrorBox("Read PowerOn ValueAO error")}));
@@ -430,7 +430,7 @@ TEST_F(OperationsTest, FailedExchangeStillTracesAndReadsNothing) {
 }
 
 TEST_F(OperationsTest, TraceOfAReplyThatFillsTheBufferStopsAtItsEnd) {
-  library.reply = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  library.replyBytes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   Run(&ModuleOperations::ReadPowerOnValue);
   EXPECT_EQ(Trace(), HandleLine() + "$00M\r\nABCDEFGHIJKLMNOPQRST\r\n");
 }
@@ -447,7 +447,7 @@ TEST_F(OperationsTest, SlotSelectionTakesTheLowEightBitsAndTheReadTheWholeSlot) 
 }
 
 TEST_F(OperationsTest, PowerOnWriteAsksNoModuleName) {
-  library.reply = "!00QB482";
+  library.replyBytes = "!00QB482";
   dialog.texts[IDC_SLOT] = u"5";
   Run(&ModuleOperations::WritePowerOnValue);
   EXPECT_EQ(log, (Log{"uart_Open(\"\")", "read 1016", "read 1000", "read 1001", "read whole 1002",
@@ -470,7 +470,7 @@ TEST_F(OperationsTest, SafeValueReadAndWrite) {
 // What the table says of each operation is what it does: the companion takes
 // its options and its refusals of missing fields from these columns.
 TEST_F(OperationsTest, TableSaysWhichFieldsEachOperationReadsAndWhetherItChangesTheModule) {
-  library.reply = "!00QB484";
+  library.replyBytes = "!00QB484";
   for (const operations::OperationEntry& entry : operations::OperationTable()) {
     SCOPED_TRACE(std::string(entry.command));
     log.clear();

@@ -4,37 +4,24 @@
 
 #include "zubsdk.h"
 
+/* Left out, the build is a library that lacks one function, which the program must refuse:
+ * under another name, which nothing declares for export. */
+#ifdef ZUBSDK_LEAVE_OUT_SAFE_WRITE
+#define zub_WriteModuleSafeValueAO constant_left_out
+#endif
+
 #define CONSTANT_VALUE 42.0f
 #define CONSTANT_TIMEOUT 42u
 
 static char port_token;
 
-ZUB_HANDLE ZUBSDK_CALL uart_Open(const char *connection) {
-  (void)connection;
-  return &port_token;
-}
-
-int32_t ZUBSDK_CALL uart_Close(ZUB_HANDLE port) {
-  (void)port;
-  return 1;
-}
-
 /* Answers any command as a module named K42, cut at replySize like a real reply. */
-int32_t ZUBSDK_CALL uart_SendCmdExt(ZUB_HANDLE port, const char *command, uint32_t commandSize,
-                                    char *reply, uint32_t replySize) {
-  static const char answer[] = "!00K42";
+static int32_t answer(char *reply, uint32_t replySize) {
+  static const char text[] = "!00K42";
   uint32_t i;
-  (void)port;
-  (void)command;
-  (void)commandSize;
-  for (i = 0; reply != NULL && i < replySize && i < sizeof answer; ++i) {
-    reply[i] = answer[i];
+  for (i = 0; reply != NULL && i < replySize && i < sizeof text; ++i) {
+    reply[i] = text[i];
   }
-  return 1;
-}
-
-int32_t ZUBSDK_CALL zub_ChangeSlot(uint8_t slot) {
-  (void)slot;
   return 1;
 }
 
@@ -45,40 +32,8 @@ static int32_t report(float *value) {
   return 1;
 }
 
-int32_t ZUBSDK_CALL zub_WriteAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                int32_t totalChannels, float value) {
-  (void)port;
-  (void)slot;
-  (void)channel;
-  (void)totalChannels;
-  (void)value;
-  return 1;
-}
-
-int32_t ZUBSDK_CALL zub_ReadAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                               int32_t totalChannels, float *value) {
-  (void)port;
-  (void)slot;
-  (void)channel;
-  (void)totalChannels;
-  return report(value);
-}
-
-int32_t ZUBSDK_CALL zub_SetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, int32_t enable,
-                                           int32_t timeout, int32_t mode) {
-  (void)port;
-  (void)slot;
-  (void)enable;
-  (void)timeout;
-  (void)mode;
-  return 1;
-}
-
 /* On, 4.2 s, running normally. */
-int32_t ZUBSDK_CALL zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32_t *enabled,
-                                           uint32_t *timeout, uint32_t *state) {
-  (void)port;
-  (void)slot;
+static int32_t report_watchdog(uint32_t *enabled, uint32_t *timeout, uint32_t *state) {
   if (enabled != NULL) {
     *enabled = 1;
   }
@@ -91,55 +46,17 @@ int32_t ZUBSDK_CALL zub_GetModuleWDTConfig(ZUB_HANDLE port, int32_t slot, uint32
   return 1;
 }
 
-int32_t ZUBSDK_CALL zub_ResetModuleWDT(ZUB_HANDLE port, int32_t slot) {
-  (void)port;
-  (void)slot;
-  return 1;
-}
-
-int32_t ZUBSDK_CALL zub_RefreshModuleWDT(ZUB_HANDLE port, int32_t slot) {
-  (void)port;
-  (void)slot;
-  return 1;
-}
-
-int32_t ZUBSDK_CALL zub_ReadModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                                 int32_t totalChannels, float *value) {
-  (void)port;
-  (void)slot;
-  (void)channel;
-  (void)totalChannels;
-  return report(value);
-}
-
-int32_t ZUBSDK_CALL zub_WriteModulePowerOnValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                                  int32_t totalChannels, float value) {
-  (void)port;
-  (void)slot;
-  (void)channel;
-  (void)totalChannels;
-  (void)value;
-  return 1;
-}
-
-int32_t ZUBSDK_CALL zub_ReadModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                              int32_t totalChannels, float *value) {
-  (void)port;
-  (void)slot;
-  (void)channel;
-  (void)totalChannels;
-  return report(value);
-}
-
-/* Left out, the build is a library that lacks one function, which the program must refuse. */
-#ifndef ZUBSDK_LEAVE_OUT_SAFE_WRITE
-int32_t ZUBSDK_CALL zub_WriteModuleSafeValueAO(ZUB_HANDLE port, int32_t slot, int32_t channel,
-                                               int32_t totalChannels, float value) {
-  (void)port;
-  (void)slot;
-  (void)channel;
-  (void)totalChannels;
-  (void)value;
-  return 1;
-}
-#endif
+/* Each answer looks at the cells it fills and at nothing else it is passed. */
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define CONSTANT_Open &port_token
+#define CONSTANT_Close 1
+#define CONSTANT_Command answer(reply, replySize)
+#define CONSTANT_Slot 1
+#define CONSTANT_WriteValue 1
+#define CONSTANT_ReadValue report(value)
+#define CONSTANT_WriteWatchdog 1
+#define CONSTANT_ReadWatchdog report_watchdog(enabled, timeout, state)
+#define CONSTANT_Watchdog 1
+#define CONSTANT_DEFINE(kind, name) \
+  ZUBSDK_RESULT_##kind ZUBSDK_CALL name ZUBSDK_PARAMETERS_##kind { return CONSTANT_##kind; }
+ZUBSDK_FUNCTIONS(CONSTANT_DEFINE)

@@ -1,0 +1,86 @@
+// An I/O library that sees every call: what was passed and what came back, told to Record()
+// once the call is over. It answers through another library, or with none by itself, as its
+// answer fields say. The tests' recording library and the companion's runs (its dry run too)
+// are this one recorder with their own Record().
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "io_library.h"
+
+namespace iolib {
+
+enum class CallKind {
+#define IOLIB_KIND(kind) kind,
+  ZUBSDK_KINDS(IOLIB_KIND)
+#undef IOLIB_KIND
+};
+
+// One call, with the fields its kind has (zubsdk_functions.h).
+struct Call {
+  Call(CallKind callKind, const char* callName) : kind(callKind), name(callName) {}
+
+  CallKind kind;
+  const char* name;
+
+  std::string connection;  // Open
+  bool ownPort = true;     // through the port: the handle Open gave, not another
+  std::int32_t slot = 0;   // Slot, and every call through the port but Command
+  std::int32_t channel = 0;
+  std::int32_t totalChannels = 0;
+  float value = 0.0f;       // WriteValue: the value; ReadValue: the cell as the call found it
+  std::int32_t enable = 0;  // WriteWatchdog
+  std::int32_t timeout = 0;
+  std::int32_t mode = 0;
+  std::string command;  // Command: all commandSize bytes
+  std::uint32_t replySize = 0;
+  bool replyZeroed = true;
+
+  std::int32_t result = 0;                   // Open: 1 for a handle, 0 for none
+  std::optional<float> valueRead;            // ReadValue: what a successful call gave
+  std::optional<std::uint32_t> timeoutRead;  // ReadWatchdog: likewise
+};
+
+class CallRecorder : public IoLibrary {
+ public:
+  // Null: the recorder answers by itself.
+  explicit CallRecorder(IoLibrary* library = nullptr) : library_(library) {}
+
+  // How the recorder answers by itself. A zero result fails the call of that name (Open gives
+  // openedHandle whatever); a successful read fills its cells with these values when fillsCell
+  // says so, and Command copies replyBytes into the reply buffer, at most its size.
+  std::map<std::string, std::int32_t> results;
+  float cellValue = 0.0f;
+  bool fillsCell = true;
+  std::uint32_t watchdogTimeout = 0;
+  std::string replyBytes;
+  Handle openedHandle = reinterpret_cast<Handle>(0x5a5a);
+
+#define IOLIB_RECORDED(kind, name) ZUBSDK_RESULT_##kind name ZUBSDK_PARAMETERS_##kind override;
+  ZUBSDK_FUNCTIONS(IOLIB_RECORDED)
+#undef IOLIB_RECORDED
+
+ protected:
+  virtual void Record(const Call& call) = 0;
+
+ private:
+  // One per kind: the call recorded, answered through `forward` or by the recorder itself.
+#define IOLIB_ANSWER(kind)                                                           \
+  using Forward##kind = ZUBSDK_RESULT_##kind(IoLibrary::*) ZUBSDK_PARAMETERS_##kind; \
+  ZUBSDK_RESULT_##kind On##kind(const char* name, Forward##kind forward,             \
+                                ZUBSDK_PARAMETER_LIST(kind));
+  ZUBSDK_KINDS(IOLIB_ANSWER)
+#undef IOLIB_ANSWER
+
+  std::int32_t Result(const char* name) const;
+  void PortCall(Call& call, Handle port, std::int32_t slot) const;
+  void ValueCall(Call& call, Handle port, std::int32_t slot, std::int32_t channel,
+                 std::int32_t totalChannels) const;
+
+  IoLibrary* library_;
+};
+
+}  // namespace iolib
