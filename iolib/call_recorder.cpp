@@ -25,7 +25,7 @@ void CallRecorder::PortCall(Call& call, Handle port, std::int32_t slot) const {
 ZUBSDK_RESULT_Open CallRecorder::OnOpen(const char* name, ForwardOpen forward,
                                         ZUBSDK_PARAMETER_LIST(Open)) {
   Call call{CallKind::Open, name};
-  call.connection = connection;
+  if (connection != nullptr) call.connection = connection;
   // Another library's handle is the one its later calls are told apart by.
   if (library_ != nullptr) openedHandle = (library_->*forward)(connection);
   call.result = openedHandle != nullptr ? 1 : 0;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -25,11 +26,30 @@ void Say(const std::string& line) {
   std::cout << line << std::endl;  // flushed: the test reads along
 }
 
+const std::map<std::string_view, decltype(&zub_WriteAO)> kWrites{
+    {"write", zub_WriteAO},
+    {"poweron", zub_WriteModulePowerOnValueAO},
+    {"safe", zub_WriteModuleSafeValueAO}};
+const std::map<std::string_view, decltype(&zub_ReadAO)> kReads{
+    {"read", zub_ReadAO},
+    {"readpoweron", zub_ReadModulePowerOnValueAO},
+    {"readsafe", zub_ReadModuleSafeValueAO}};
+
+struct Address {
+  int32_t slot, channel, total;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ZUB_HANDLE port = nullptr;
   auto number = [&](int& i) { return i + 1 < argc ? std::atof(argv[++i]) : 0.0; };
+  auto address = [&](int& i) {
+    Address at{};
+    for (int32_t* field : {&at.slot, &at.channel, &at.total})
+      *field = static_cast<int32_t>(number(i));
+    return at;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view step = argv[i];
     if (step == "open") {
@@ -37,24 +57,15 @@ int main(int argc, char** argv) {
       Say(port != nullptr ? "ok" : "fail");
     } else if (step == "close") {
       Say(uart_Close(port) != 0 ? "ok" : "fail");
-    } else if (step == "write" || step == "poweron" || step == "safe") {
-      const auto slot = static_cast<int32_t>(number(i));
-      const auto channel = static_cast<int32_t>(number(i));
-      const auto total = static_cast<int32_t>(number(i));
+    } else if (const auto write = kWrites.find(step); write != kWrites.end()) {
+      const Address at = address(i);
       const auto value = static_cast<float>(number(i));
-      auto write = step == "write"     ? zub_WriteAO
-                   : step == "poweron" ? zub_WriteModulePowerOnValueAO
-                                       : zub_WriteModuleSafeValueAO;
-      Say(write(port, slot, channel, total, value) != 0 ? "ok" : "fail");
-    } else if (step == "read" || step == "readpoweron" || step == "readsafe") {
-      const auto slot = static_cast<int32_t>(number(i));
-      const auto channel = static_cast<int32_t>(number(i));
-      const auto total = static_cast<int32_t>(number(i));
-      auto read = step == "read"          ? zub_ReadAO
-                  : step == "readpoweron" ? zub_ReadModulePowerOnValueAO
-                                          : zub_ReadModuleSafeValueAO;
+      Say(write->second(port, at.slot, at.channel, at.total, value) != 0 ? "ok" : "fail");
+    } else if (const auto read = kReads.find(step); read != kReads.end()) {
+      const Address at = address(i);
       float value = 0.0f;
-      Say(read(port, slot, channel, total, &value) != 0 ? std::to_string(value) : "fail");
+      Say(read->second(port, at.slot, at.channel, at.total, &value) != 0 ? std::to_string(value)
+                                                                         : "fail");
     } else if (step == "hold") {
       Say("held");
       std::string ignored;

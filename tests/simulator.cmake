@@ -13,7 +13,7 @@ add_library(scratch_rack OBJECT ${CMAKE_CURRENT_LIST_DIR}/scratch_rack.cpp)
 
 # The same port and channel cases (port_cases.h), through the C functions of the shared library.
 add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/zubsdk_exports_test.cpp)
-target_link_libraries(zubsdk_exports_test PRIVATE zubsdk scratch_rack GTest::gtest_main)
+target_link_libraries(zubsdk_exports_test PRIVATE zubsdk call_recorder scratch_rack GTest::gtest_main)
 gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
 
 # The shared rack and its files, in one process.
@@ -40,11 +40,7 @@ add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/swap ${CMAKE_CURRENT_BINARY_DIR}/swap
 
 # Either build of the library exports exactly the 14 functions: no more (leaked C++ symbols
 # could clash in the program), no fewer (the loader would refuse the swap).
-set(zubsdk_functions
-  uart_Open uart_Close uart_SendCmdExt zub_ChangeSlot zub_WriteAO zub_ReadAO
-  zub_SetModuleWDTConfig zub_GetModuleWDTConfig zub_ResetModuleWDT zub_RefreshModuleWDT
-  zub_ReadModulePowerOnValueAO zub_WriteModulePowerOnValueAO
-  zub_ReadModuleSafeValueAO zub_WriteModuleSafeValueAO)
+set(zubsdk_functions ${ZUBSDK_FUNCTION_NAMES})  # from iolib/zubsdk_functions.h
 list(SORT zubsdk_functions)
 list(JOIN zubsdk_functions " " zubsdk_functions_text)
 if(WIN32)

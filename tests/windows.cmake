@@ -25,7 +25,7 @@ if(TARGET mz4_ao_poweron_safe)
 endif()
 
 # A DLL beside the program wins: the stand-in takes the simulated rack's place, no relink.
-add_executable(swap_probe ${CMAKE_CURRENT_LIST_DIR}/swap/read_probe.c)
+add_executable(swap_probe ${CMAKE_CURRENT_LIST_DIR}/swap/read_probe.cpp)
 target_link_libraries(swap_probe PRIVATE zubsdk)
 add_test(NAME zubsdk_swap_beside_the_program
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/swap_test.sh $<TARGET_FILE:swap_probe>
