@@ -7,26 +7,23 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # The package is one folder: program, ZUBSDK.dll and the note on replacing it.
 set(CMAKE_INSTALL_BINDIR . CACHE PATH "Programs and DLLs, at the top of the package")
 
-# 32-bit DLLs of this kind use __stdcall, so that is the 32-bit build's default; OFF builds
-# for a __cdecl DLL. x64 has one convention and ignores this.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(ZUB_WINDOWS_BITS 32)
 else()
   set(ZUB_WINDOWS_BITS 64)
 endif()
-if(ZUB_WINDOWS_BITS EQUAL 32)
-  option(ZUB_ZUBSDK_STDCALL "Declare the I/O library's functions __stdcall (32-bit builds)" ON)
-else()
-  option(ZUB_ZUBSDK_STDCALL "Declare the I/O library's functions __stdcall (32-bit builds)" OFF)
-endif()
-if(ZUB_ZUBSDK_STDCALL)
-  add_compile_definitions(ZUBSDK_STDCALL)
-endif()
 
 # The maker's file name, ZUBSDK.dll (no lib prefix), and its functions' names undecorated.
+# 32-bit DLLs of this kind come __stdcall or __cdecl; the programs call either (iolib's
+# ZubsdkCall). The simulated one is built __stdcall, as such DLLs commonly are, or with CDECL
+# __cdecl, for the tests that swap it in. x64 has one convention.
+#   zub_name_as_the_makers_dll(TARGET [CDECL])
 function(zub_name_as_the_makers_dll target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "CDECL" "" "")
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ZUBSDK PREFIX "")
-  if(ZUB_ZUBSDK_STDCALL)
+  if(arg_CDECL)
+    target_compile_definitions(${target} PRIVATE ZUBSDK_CDECL)
+  elseif(ZUB_WINDOWS_BITS EQUAL 32)
     # __stdcall names carry their argument bytes (uart_Open@4): the DLL exports them without,
     # and its import library is remade so that callers' decorated names import the plain ones.
     set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)

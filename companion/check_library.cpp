@@ -63,17 +63,17 @@ Fit FittingPackage(const LibraryImage& image, bool decorated) {
               ""};
     if (image.machine == ImageMachine::kX86)
       return {"the win32 package", "",
-              "plain names do not tell the calling convention: the win32 package calls the "
-              "functions __stdcall; for a __cdecl DLL, build it with -DZUB_ZUBSDK_STDCALL=OFF"};
+              "plain names do not tell the calling convention, and need not: the win32 package "
+              "calls a __stdcall and a __cdecl DLL alike"};
     return {std::nullopt, "no package here is built for " + MachineName(image), ""};
   }
   return {"a Linux build for " + MachineName(image), "", ""};
 }
 
-std::string BuildName(const LibraryImage& program, bool stdcall) {
+std::string BuildName(const LibraryImage& program) {
   if (program.format == ImageFormat::kElf) return "Linux " + MachineName(program);
   if (program.machine == ImageMachine::kX86_64) return "win64";
-  if (program.machine == ImageMachine::kX86) return stdcall ? "win32" : "win32, __cdecl";
+  if (program.machine == ImageMachine::kX86) return "win32";
   return "Windows " + MachineName(program);
 }
 
@@ -166,7 +166,7 @@ int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FI
     print(err, "mz4ao: cannot read this program's own file\n");
     return 1;
   }
-  const BuildUnderCheck build{BuildName(*self, ZUB_CALLS_STDCALL), self->format, self->machine};
+  const BuildUnderCheck build{BuildName(*self), self->format, self->machine};
 
   std::optional<std::string> path;
   if (!arguments.empty()) {

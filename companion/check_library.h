@@ -21,7 +21,7 @@ inline constexpr const char* kZubsdkFunctions[] = {
 
 // What the program running the check is and calls.
 struct BuildUnderCheck {
-  std::string name;  // "win64", "win32", "win32, __cdecl", "Linux x86-64"
+  std::string name;  // "win64", "win32", "Linux x86-64"
   ImageFormat format;
   ImageMachine machine;
 };

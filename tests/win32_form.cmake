@@ -42,3 +42,16 @@ set_tests_properties(win32_form_e2e PROPERTIES
   RESOURCE_LOCK wine_desktop
   TIMEOUT 300
   ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
+
+if(TARGET zubsdk_cdecl)
+  # The form's suite, its button table too, with the cdecl DLL beside the test program.
+  add_test(NAME win32_form_test_on_a_cdecl_dll
+    COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+      bash ${CMAKE_CURRENT_LIST_DIR}/e2e/with_window_manager.sh
+      bash ${CMAKE_CURRENT_LIST_DIR}/windows/beside_dll.sh ${CMAKE_CURRENT_BINARY_DIR}/form_cdecl
+        $<TARGET_FILE:zubsdk_cdecl> $<TARGET_FILE:win32_form_test> --gtest_filter=FormBehaviour.*
+        -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(win32_form_test_on_a_cdecl_dll PROPERTIES
+    RESOURCE_LOCK wine_desktop
+    TIMEOUT 300)
+endif()

@@ -32,6 +32,33 @@ add_test(NAME zubsdk_swap_beside_the_program
     $<TARGET_FILE:zubsdk_constant> ${CMAKE_CURRENT_BINARY_DIR}/swap_run
     ${CMAKE_CROSSCOMPILING_EMULATOR})
 
+if(ZUB_WINDOWS_BITS EQUAL 32)
+  # One 32-bit package for a DLL of either calling convention: the call itself, then mz4ao and
+  # the form on the simulated DLL built __cdecl, beside it as a user would put it (the one in
+  # bin/ is __stdcall).
+  add_executable(zubsdk_call_test ${CMAKE_CURRENT_LIST_DIR}/windows/zubsdk_call_test.cpp)
+  target_link_libraries(zubsdk_call_test PRIVATE zubsdk scratch_rack GTest::gtest_main)
+  add_test(NAME zubsdk_call_test COMMAND zubsdk_call_test)
+
+  add_library(zubsdk_cdecl SHARED ${PROJECT_SOURCE_DIR}/simulator/zubsdk.cpp)
+  target_compile_definitions(zubsdk_cdecl PRIVATE ZUBSDK_BUILDING)
+  target_link_libraries(zubsdk_cdecl PRIVATE iolib rack_store)
+  set_target_properties(zubsdk_cdecl PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/cdecl
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/cdecl)
+  zub_name_as_the_makers_dll(zubsdk_cdecl CDECL)
+  add_test(NAME zubsdk_call_test_on_a_cdecl_dll
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/beside_dll.sh
+      ${CMAKE_CURRENT_BINARY_DIR}/call_cdecl $<TARGET_FILE:zubsdk_cdecl> $<TARGET_FILE:zubsdk_call_test>
+      -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+  add_test(NAME companion_on_a_stdcall_and_a_cdecl_dll
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/calling_convention_test.sh
+      $<TARGET_FILE:mz4ao> $<TARGET_FILE:zubsdk> $<TARGET_FILE:zubsdk_cdecl>
+      ${CMAKE_CURRENT_BINARY_DIR}/calling_convention ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+
 # mz4ao.exe from a shell: streams, statuses, the swap and the installed folder.
 add_test(NAME companion_cli_windows
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/companion_cli_test.sh
@@ -51,7 +78,7 @@ zub_name_as_the_makers_dll(zubsdk_incomplete)
 set(decorated -)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_library(zubsdk_decorated SHARED ${CMAKE_CURRENT_LIST_DIR}/swap/zubsdk_constant.c)
-  target_compile_definitions(zubsdk_decorated PRIVATE ZUBSDK_BUILDING ZUBSDK_STDCALL)
+  target_compile_definitions(zubsdk_decorated PRIVATE ZUBSDK_BUILDING)
   target_link_libraries(zubsdk_decorated PRIVATE iolib)
   set_target_properties(zubsdk_decorated PROPERTIES OUTPUT_NAME ZUBSDK PREFIX ""
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_decorated
