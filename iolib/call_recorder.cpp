@@ -22,6 +22,36 @@ void CallRecorder::PortCall(Call& call, Handle port, std::int32_t slot) const {
   call.slot = slot;
 }
 
+void CallRecorder::ValueCall(Call& call, Handle port, std::int32_t slot, std::int32_t channel,
+                             std::int32_t totalChannels) const {
+  PortCall(call, port, slot);
+  call.channel = channel;
+  call.totalChannels = totalChannels;
+}
+
+template <typename Forward>
+std::int32_t CallRecorder::Answer(Call& call, Forward forward) {
+  call.result = library_ != nullptr ? forward(*library_) : Result(call.name);
+  Record(call);
+  return call.result;
+}
+
+template <typename Forward, typename Fill, typename Note>
+std::int32_t CallRecorder::AnswerRead(Call& call, Forward forward, Fill fill, Note note) {
+  if (library_ != nullptr) {
+    call.result = forward(*library_);
+    if (call.result != 0) note();
+  } else {
+    call.result = Result(call.name);
+    if (call.result != 0 && fillsCell) {
+      fill();
+      note();
+    }
+  }
+  Record(call);
+  return call.result;
+}
+
 ZUBSDK_RESULT_Open CallRecorder::OnOpen(const char* name, ForwardOpen forward,
                                         ZUBSDK_PARAMETER_LIST(Open)) {
   Call call{CallKind::Open, name};
@@ -37,9 +67,7 @@ ZUBSDK_RESULT_Close CallRecorder::OnClose(const char* name, ForwardClose forward
                                           ZUBSDK_PARAMETER_LIST(Close)) {
   Call call{CallKind::Close, name};
   call.ownPort = port == openedHandle;
-  call.result = library_ != nullptr ? (library_->*forward)(port) : Result(name);
-  Record(call);
-  return call.result;
+  return Answer(call, [&](IoLibrary& library) { return (library.*forward)(port); });
 }
 
 ZUBSDK_RESULT_Command CallRecorder::OnCommand(const char* name, ForwardCommand forward,
@@ -49,30 +77,18 @@ ZUBSDK_RESULT_Command CallRecorder::OnCommand(const char* name, ForwardCommand f
   call.command.assign(command, commandSize);
   call.replySize = replySize;
   call.replyZeroed = std::all_of(reply, reply + replySize, [](char c) { return c == '\0'; });
-  if (library_ != nullptr) {
-    call.result = (library_->*forward)(port, command, commandSize, reply, replySize);
-  } else {
+  if (library_ == nullptr)  // the reply bytes even when the call fails, as a module may leave them
     std::memcpy(reply, replyBytes.data(), std::min<std::size_t>(replyBytes.size(), replySize));
-    call.result = Result(name);
-  }
-  Record(call);
-  return call.result;
+  return Answer(call, [&](IoLibrary& library) {
+    return (library.*forward)(port, command, commandSize, reply, replySize);
+  });
 }
 
 ZUBSDK_RESULT_Slot CallRecorder::OnSlot(const char* name, ForwardSlot forward,
                                         ZUBSDK_PARAMETER_LIST(Slot)) {
   Call call{CallKind::Slot, name};
   call.slot = slot;
-  call.result = library_ != nullptr ? (library_->*forward)(slot) : Result(name);
-  Record(call);
-  return call.result;
-}
-
-void CallRecorder::ValueCall(Call& call, Handle port, std::int32_t slot, std::int32_t channel,
-                             std::int32_t totalChannels) const {
-  PortCall(call, port, slot);
-  call.channel = channel;
-  call.totalChannels = totalChannels;
+  return Answer(call, [&](IoLibrary& library) { return (library.*forward)(slot); });
 }
 
 ZUBSDK_RESULT_WriteValue CallRecorder::OnWriteValue(const char* name, ForwardWriteValue forward,
@@ -80,11 +96,9 @@ ZUBSDK_RESULT_WriteValue CallRecorder::OnWriteValue(const char* name, ForwardWri
   Call call{CallKind::WriteValue, name};
   ValueCall(call, port, slot, channel, totalChannels);
   call.value = value;
-  call.result = library_ != nullptr
-                    ? (library_->*forward)(port, slot, channel, totalChannels, value)
-                    : Result(name);
-  Record(call);
-  return call.result;
+  return Answer(call, [&](IoLibrary& library) {
+    return (library.*forward)(port, slot, channel, totalChannels, value);
+  });
 }
 
 ZUBSDK_RESULT_ReadValue CallRecorder::OnReadValue(const char* name, ForwardReadValue forward,
@@ -92,18 +106,12 @@ ZUBSDK_RESULT_ReadValue CallRecorder::OnReadValue(const char* name, ForwardReadV
   Call call{CallKind::ReadValue, name};
   ValueCall(call, port, slot, channel, totalChannels);
   call.value = *value;
-  if (library_ != nullptr) {
-    call.result = (library_->*forward)(port, slot, channel, totalChannels, value);
-    if (call.result != 0) call.valueRead = *value;
-  } else {
-    call.result = Result(name);
-    if (call.result != 0 && fillsCell) {
-      *value = cellValue;
-      call.valueRead = cellValue;
-    }
-  }
-  Record(call);
-  return call.result;
+  return AnswerRead(
+      call,
+      [&](IoLibrary& library) {
+        return (library.*forward)(port, slot, channel, totalChannels, value);
+      },
+      [&] { *value = cellValue; }, [&] { call.valueRead = *value; });
 }
 
 ZUBSDK_RESULT_WriteWatchdog CallRecorder::OnWriteWatchdog(const char* name,
@@ -114,10 +122,9 @@ ZUBSDK_RESULT_WriteWatchdog CallRecorder::OnWriteWatchdog(const char* name,
   call.enable = enable;
   call.timeout = timeout;
   call.mode = mode;
-  call.result =
-      library_ != nullptr ? (library_->*forward)(port, slot, enable, timeout, mode) : Result(name);
-  Record(call);
-  return call.result;
+  return Answer(call, [&](IoLibrary& library) {
+    return (library.*forward)(port, slot, enable, timeout, mode);
+  });
 }
 
 ZUBSDK_RESULT_ReadWatchdog CallRecorder::OnReadWatchdog(const char* name,
@@ -125,29 +132,22 @@ ZUBSDK_RESULT_ReadWatchdog CallRecorder::OnReadWatchdog(const char* name,
                                                         ZUBSDK_PARAMETER_LIST(ReadWatchdog)) {
   Call call{CallKind::ReadWatchdog, name};
   PortCall(call, port, slot);
-  if (library_ != nullptr) {
-    call.result = (library_->*forward)(port, slot, enabled, timeout, state);
-    if (call.result != 0) call.timeoutRead = *timeout;
-  } else {
-    call.result = Result(name);
-    if (call.result != 0 && fillsCell) {
-      *enabled = 1;
-      *timeout = watchdogTimeout;
-      *state = 0;
-      call.timeoutRead = watchdogTimeout;
-    }
-  }
-  Record(call);
-  return call.result;
+  return AnswerRead(
+      call,
+      [&](IoLibrary& library) { return (library.*forward)(port, slot, enabled, timeout, state); },
+      [&] {
+        *enabled = 1;
+        *timeout = watchdogTimeout;
+        *state = 0;
+      },
+      [&] { call.timeoutRead = *timeout; });
 }
 
 ZUBSDK_RESULT_Watchdog CallRecorder::OnWatchdog(const char* name, ForwardWatchdog forward,
                                                 ZUBSDK_PARAMETER_LIST(Watchdog)) {
   Call call{CallKind::Watchdog, name};
   PortCall(call, port, slot);
-  call.result = library_ != nullptr ? (library_->*forward)(port, slot) : Result(name);
-  Record(call);
-  return call.result;
+  return Answer(call, [&](IoLibrary& library) { return (library.*forward)(port, slot); });
 }
 
 }  // namespace iolib

@@ -75,6 +75,13 @@ class CallRecorder : public IoLibrary {
   ZUBSDK_KINDS(IOLIB_ANSWER)
 #undef IOLIB_ANSWER
 
+  // The call answered through `forward` or by the recorder's own result, then recorded; a read
+  // also fills its cells by itself (`fill`), and `note` puts what they got into the call.
+  template <typename Forward>
+  std::int32_t Answer(Call& call, Forward forward);
+  template <typename Forward, typename Fill, typename Note>
+  std::int32_t AnswerRead(Call& call, Forward forward, Fill fill, Note note);
+
   std::int32_t Result(const char* name) const;
   void PortCall(Call& call, Handle port, std::int32_t slot) const;
   void ValueCall(Call& call, Handle port, std::int32_t slot, std::int32_t channel,
