@@ -29,9 +29,10 @@
 #define ZUBSDK_CALL __stdcall
 #endif
 #if !defined(ZUBSDK_BUILDING) && !defined(ZUBSDK_DIRECT_CALLS)
-#define ZUBSDK_DIRECT_CALL_REFUSED                                                      \
-  __attribute__((error("call it through iolib::LinkedCalls, which fits either calling " \
-                       "convention")))
+#define ZUBSDK_DIRECT_CALL_REFUSED                                           \
+  __attribute__((                                                            \
+      error("call it through iolib::LinkedCalls, which fits either calling " \
+            "convention")))
 #endif
 #endif
 #ifndef ZUBSDK_CALL
