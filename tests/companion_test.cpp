@@ -11,10 +11,12 @@
 #include <initializer_list>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "fakes.h"
 #include "linked_io_library.h"
 #include "module_operations.h"
@@ -55,6 +57,14 @@ Log LibraryCalls(const Log& log) {
     if (entry.starts_with("uart_") || entry.starts_with("zub_")) calls.push_back(entry);
   }
   return calls;
+}
+
+bool ReadsOption(const companion::CommandRow& command, std::string_view name) {
+  for (const companion::OptionRow& row : companion::kOptions) {
+    if (row.name == name) return command.reads.Has(row.id);
+  }
+  ADD_FAILURE() << "no option " << name;
+  return false;
 }
 
 // --- Strict numbers ---------------------------------------------------------------
@@ -690,7 +700,7 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
       {{"read-ao", "--bogus"}, "unknown option '--bogus'"},
       {{"read-ao", "-x"}, "unknown option '-x'"},
       {{"read-ao", "--t=3"}, "option '--t' is ambiguous: --total-channels, --timeout"},
-      {{"read-ao", "--slot"}, "option '--slot' needs an argument"},
+      {{"read-ao", "--slot"}, "--slot needs a slot list"},
       {{"read-ao", "--help=yes"}, "option '--help' takes no argument"},
       {{"read-ao", "--dry-run=no"}, "option '--dry-run' takes no argument"},
       // Strict numbers: what the form would read leniently is refused here.
@@ -737,6 +747,29 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
       {{"--", "read-ao", "extra"}, "unexpected argument 'extra'"},
       // An error anywhere wins over --help.
       {{"--help", "--slot", "1-"}, "--slot: \"1-\" is neither a number nor a range a-b or a:b"},
+      // An option means what it says, once: given twice, whatever its spelling, it is refused.
+      {with({"--value", "1", "--value", "2"}), "--value is given twice"},
+      {{"write-ao", "--slot", "3", "--slot", "5", "--total-channels", "4", "--channel", "1",
+        "--value", "1"},
+       "--slot is given twice"},
+      {with({"--channel=2", "--value", "1"}), "--channel is given twice"},
+      {{"read-ao", "--tot=4", "--total-channels", "4"}, "--total-channels is given twice"},
+      {{"read-ao", "-q", "--quiet"}, "--quiet is given twice"},
+      {{"read-ao", "--dry-run", "--dry-run"}, "--dry-run is given twice"},
+      {{"read-ao", "--format", "csv", "--format", "csv"}, "--format is given twice"},
+      {{"read-ao", "--log", "a.csv", "--log", "b.csv"}, "--log is given twice"},
+      {{"-h", "--help"}, "--help is given twice"},
+      // An argument left out, so that the next option would become it.
+      {with({"--value", "1", "--log", "--dry-run"}),
+       "--log needs a file name, not the option '--dry-run'"},
+      {{"read-ao", "--slot", "--channel", "1"},
+       "--slot needs a slot list, not the option '--channel'"},
+      {with({"--value", "--dry-run"}), "--value needs a value, not the option '--dry-run'"},
+      {{"read-ao", "--format", "-q"}, "--format needs a format, not the option '-q'"},
+      {{"read-ao", "--log=--quiet"}, "--log needs a file name, not the option '--quiet'"},
+      {{"read-ao", "--log", "--"}, "--log needs a file name, not the option '--'"},
+      {{"config-wdt", "--slot", "3", "--timeout", "-x"},
+       "--timeout needs a timeout, not the option '-x'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -750,21 +783,46 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
     EXPECT_EQ(firstLine, "mz4ao: " + c.reason + "\n");
     EXPECT_NE(outcome.err.find("\nUsage: mz4ao COMMAND "), std::string::npos) << outcome.err;
   }
+  EXPECT_FALSE(std::filesystem::exists("--dry-run")) << "--log took --dry-run as its file";
+}
+
+// A negative number where an argument belongs is a value, not an option.
+TEST(CompanionUsageTest, NegativeNumbersStayValues) {
+  const struct {
+    std::string value;
+    std::string call;
+  } cases[] = {
+      {"-1", "zub_WriteAO(port,3,1,4,-1)"},
+      {"-.5", "zub_WriteAO(port,3,1,4,-0.5)"},
+      {"-2.5e-1", "zub_WriteAO(port,3,1,4,-0.25)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Log log;
+    fakes::RecordingLibrary library(log);
+    const Outcome outcome = RunCompanion(
+        {"write-ao", "--slot", "3", "--total-channels", "4", "--channel", "1", "--value", c.value},
+        library);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(LibraryCalls(log), (Log{"uart_Open(\"\")", c.call, "uart_Close(port)"}));
+  }
 }
 
 // A command that changes the module takes nothing from the form's initial
 // texts: leaving out any field it reads is a usage error naming that field.
 TEST(CompanionUsageTest, ChangingCommandsNeedEveryFieldTheyRead) {
-  for (const operations::OperationEntry& command : operations::OperationTable()) {
-    std::vector<std::pair<std::string, std::string>> fields = {{"--slot", "3"}};
-    if (command.addressesChannel) {
-      fields.push_back({"--total-channels", "4"});
-      fields.push_back({"--channel", "1"});
+  for (const companion::CommandRow& command : companion::kCommands) {
+    if (command.button == 0) continue;
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& [option, text] : {std::pair{"--slot", "3"},
+                                       {"--total-channels", "4"},
+                                       {"--channel", "1"},
+                                       {"--value", "2.5"},
+                                       {"--timeout", "40"}}) {
+      if (ReadsOption(command, option)) fields.push_back({option, text});
     }
-    if (command.readsValue) fields.push_back({"--value", "2.5"});
-    if (command.readsTimeout) fields.push_back({"--timeout", "40"});
     for (std::size_t left = 0; left <= fields.size(); ++left) {
-      Args args{std::string(command.command)};
+      Args args{std::string(command.name)};
       for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != left) args.insert(args.end(), {fields[i].first, fields[i].second});
       }
@@ -780,12 +838,52 @@ TEST(CompanionUsageTest, ChangingCommandsNeedEveryFieldTheyRead) {
       EXPECT_EQ(outcome.status, companion::kExitUsage);
       EXPECT_EQ(log, Log{});
       EXPECT_TRUE(outcome.err.starts_with(
-          "mz4ao: " + std::string(command.command) +
+          "mz4ao: " + std::string(command.name) +
           " changes the module, so every field it reads must be given: missing " +
           fields[left].first + "\n"))
           << outcome.err;
     }
   }
+}
+
+// What the command table says of each command is what its button's operation
+// does: the companion takes its options, its refusals of missing fields and
+// its handling of the trace from these columns.
+TEST(CompanionCommandTableTest, SaysWhatEachOperationReadsChangesAndTraces) {
+  std::set<unsigned> buttons;
+  for (const companion::CommandRow& command : companion::kCommands) {
+    if (command.button == 0) continue;
+    SCOPED_TRACE(std::string(command.name));
+    EXPECT_TRUE(buttons.insert(command.button).second) << "a second command for the button";
+    const operations::OperationEntry* operation = operations::OperationOf(command.button);
+    ASSERT_NE(operation, nullptr);
+    Log log;
+    fakes::RecordingLibrary library(log);
+    library.reply = "!00QB484";
+    fakes::FakeDialog form(log);
+    for (const InitialText& initial : kInitialTexts) form.texts[initial.id] = initial.text;
+    form.texts[IDC_WDT_TIMEOUT] = u"40";
+    fakes::CapturedStream trace;
+    ModuleOperations ops(form, library, trace.stream());
+    (ops.*operation->run)();
+
+    std::set<unsigned> read;
+    bool changes = false;
+    for (const std::string& line : log) {
+      if (line.starts_with("read "))
+        read.insert(static_cast<unsigned>(std::stoul(line.substr(line.rfind(' ') + 1))));
+      for (const char* call : {"zub_Write", "zub_Set", "zub_Reset", "zub_Refresh"})
+        changes |= line.starts_with(call);
+    }
+    std::set<unsigned> fields;
+    for (const companion::OptionRow& row : companion::kOptions) {
+      if (row.field != 0 && command.reads.Has(row.id)) fields.insert(row.field);
+    }
+    EXPECT_EQ(read, fields);
+    EXPECT_EQ(changes, command.changesModule);
+    EXPECT_EQ(!trace.Text().empty(), command.tracesModuleQuery) << trace.Text();
+  }
+  EXPECT_EQ(buttons.size(), operations::kOperationCount);
 }
 
 TEST(CompanionUsageTest, HelpAndVersionPrintAndCallNothing) {
@@ -821,10 +919,9 @@ TEST(CompanionUsageTest, HelpNamesEveryCommandAndTheFormsInitialTexts) {
   Log log;
   fakes::RecordingLibrary library(log);
   const std::string help = RunCompanion({"--help"}, library).out;
-  for (const operations::OperationEntry& command : operations::OperationTable()) {
-    EXPECT_NE(help.find("\n  " + std::string(command.command) + " "), std::string::npos)
-        << command.command;
-  }
+  for (const companion::CommandRow& command : companion::kCommands)
+    EXPECT_NE(help.find("\n  " + std::string(command.name) + " "), std::string::npos)
+        << command.name;
   for (const char* initial : {"(default 3)", "(default 4)", "(default 1)"}) {
     EXPECT_NE(help.find(initial), std::string::npos) << initial;
   }
