@@ -345,15 +345,22 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
        "zub_ResetModuleWDT",
        "",
        "mz4ao: slot 6: Reset Module WDT error\nmz4ao: slot 7: Reset Module WDT error\n"},
-      // -q: the value alone, as the machine formats write it; errors as ever.
+      // -q: one line per address, the value alone as the machine formats write it, and an
+      // empty line for a failed run, whose error goes where it ever goes.
       {{"read-ao", "-q", "--channel", "0-1"}, "", "", "42.0\n42.0\n", ""},
       {{"get-wdt-config", "--quiet"}, "", "", "4000000000\n", ""},
-      {with(write, {"-q", "--slot", "3", "--channel", "1"}), "", "", "", ""},
+      {with(write, {"-q", "--slot", "3", "--channel", "1"}), "", "", "1.0\n", ""},
       {{"read-safe", "-q"},
        "",
        "zub_ReadModuleSafeValueAO",
-       "",
+       "\n",
        "mz4ao: slot 3 channel 1: Read Safe ValueAO error\n"},
+      {{"read-ao", "-q", "--slot", "3,5,1"},
+       "",
+       "zub_ReadAO",
+       "\n\n\n",
+       "mz4ao: slot 3 channel 1: Read AO error\nmz4ao: slot 5 channel 1: Read AO error\n"
+       "mz4ao: slot 1 channel 1: Read AO error\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -414,29 +421,29 @@ TEST(CompanionFormatTest, CsvAndJsonLines) {
     std::string out;
   } cases[] = {
       {with({"read-ao", "--format", "csv"}), "",
-       "slot,channel,operation,value,timeout,ok,message\n"
-       "3,0,read-ao,0.1,,true,Read AO: 0.1000\n"
-       "3,1,read-ao,0.1,,true,Read AO: 0.1000\n"},
+       "command,slot,channel,value,timeout,result,message\n"
+       "read-ao,3,0,0.1,,ok,Read AO: 0.1000\n"
+       "read-ao,3,1,0.1,,ok,Read AO: 0.1000\n"},
       {with({"write-safe", "--value", "-10", "--format=csv"}), "zub_WriteModuleSafeValueAO",
-       "slot,channel,operation,value,timeout,ok,message\n"
-       "3,0,write-safe,-10.0,,false,Write Safe ValueAO error\n"
-       "3,1,write-safe,-10.0,,false,Write Safe ValueAO error\n"},
+       "command,slot,channel,value,timeout,result,message\n"
+       "write-safe,3,0,-10.0,,failed,Write Safe ValueAO error\n"
+       "write-safe,3,1,-10.0,,failed,Write Safe ValueAO error\n"},
       {{"config-wdt", "--slot", "1", "--timeout", "40", "--format", "csv"},
        "",
-       "slot,channel,operation,value,timeout,ok,message\n1,,config-wdt,,40,true,\n"},
+       "command,slot,channel,value,timeout,result,message\nconfig-wdt,1,,,40,ok,\n"},
       {with({"read-ao", "--format", "json"}), "zub_ReadAO",
-       R"({"slot":3,"channel":0,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error"})"
+       R"({"command":"read-ao","slot":3,"channel":0,"value":null,"timeout":null,"result":"failed","message":"Read AO error"})"
        "\n"
-       R"({"slot":3,"channel":1,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error"})"
+       R"({"command":"read-ao","slot":3,"channel":1,"value":null,"timeout":null,"result":"failed","message":"Read AO error"})"
        "\n"},
       {{"get-wdt-config", "--slot", "2", "--format", "json"},
        "",
-       R"({"slot":2,"channel":null,"operation":"get-wdt-config","value":null,"timeout":4000000000,"ok":true,"message":"Get WDT Config: 4000000000"})"
+       R"({"command":"get-wdt-config","slot":2,"channel":null,"value":null,"timeout":4000000000,"result":"ok","message":"Get WDT Config: 4000000000"})"
        "\n"},
       {{"write-ao", "--slot", "2", "--total-channels", "4", "--channel", "3", "--value", "3",
         "--format", "json"},
        "",
-       R"({"slot":2,"channel":3,"operation":"write-ao","value":3.0,"timeout":null,"ok":true,"message":""})"
+       R"({"command":"write-ao","slot":2,"channel":3,"value":3.0,"timeout":null,"result":"ok","message":""})"
        "\n"},
   };
   for (const auto& c : cases) {
@@ -526,7 +533,7 @@ TEST(CompanionDryRunTest, ShowsTheArgumentsItWouldSend) {
   EXPECT_EQ(log, Log{});
   EXPECT_EQ(
       outcome.out,
-      R"j({"slot":2,"channel":7,"operation":"write-poweron","value":-0.25,"timeout":null,"ok":true,"message":"uart_Open(\"\"); zub_WriteModulePowerOnValueAO(port, slot 2, channel 7, total channels 8, value -0.25); uart_Close(port)"})j"
+      R"j({"command":"write-poweron","slot":2,"channel":7,"value":-0.25,"timeout":null,"result":"ok","message":"uart_Open(\"\"); zub_WriteModulePowerOnValueAO(port, slot 2, channel 7, total channels 8, value -0.25); uart_Close(port)"})j"
       "\n");
   EXPECT_EQ(
       RunCompanion({"config-wdt", "--slot", "4", "--timeout", "15", "--dry-run"}, library).out,
