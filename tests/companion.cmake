@@ -16,3 +16,13 @@ if(NOT WIN32)  # a shell script with ldd
       $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE_DIR:zubsdk_constant>
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1 $<TARGET_FILE:zubsim>)
 endif()
+
+if(NOT WIN32)  # bash, and the man page that only Linux installs
+  # The man page and the bash completion against the command and option tables.
+  add_executable(companion_tables_test ${CMAKE_CURRENT_LIST_DIR}/companion_tables_test.cpp)
+  target_link_libraries(companion_tables_test PRIVATE companion_core GTest::gtest_main)
+  target_compile_definitions(companion_tables_test PRIVATE
+    MZ4AO_MAN_PAGE="${PROJECT_SOURCE_DIR}/companion/mz4ao.1"
+    MZ4AO_COMPLETION="${PROJECT_SOURCE_DIR}/companion/mz4ao.bash-completion")
+  gtest_discover_tests(companion_tables_test TEST_PREFIX "companion.")
+endif()
