@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame.h"
-#include "text.h"
+#include "utf_conversion.h"
 
 namespace companion {
 
