@@ -750,6 +750,7 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
        "-q prints the value alone and takes no --format json"},
       {{"read-ao", "--log", ""}, "--log: an empty text names no file"},
       {{"read-ao", "write-ao"}, "unexpected argument 'write-ao'"},
+      {{"--dry-run", "check-library"}, "check-library comes first, with its PATH alone"},
       {{"read-ao", "--", "3"}, "unexpected argument '3'"},
       {{"--", "read-ao", "extra"}, "unexpected argument 'extra'"},
       // An error anywhere wins over --help.
