@@ -84,4 +84,24 @@ TEST(BoxPlacementTest, ALongCascadeStaysOnTheScreenAndOffTheForm) {
   }
 }
 
+// On a screen with no room beside the form, a refusal that comes while several boxes are open
+// still keeps clear of the field it quotes, wherever the run of boxes over the form has reached.
+TEST(BoxPlacementTest, OnASmallScreenARefusalAfterManyBoxesStaysClearOfItsField) {
+  constexpr ScreenRect kSmall = {0, 0, 500, 600};
+  for (const ScreenRect field :
+       {kTopField, ScreenRect{130, 260, 90, 24}, ScreenRect{40, 540, 90, 24}}) {
+    BoxPlacement where = Where(kSmall, kSmall);
+    for (int open = 0; open < 40; ++open) {
+      SCOPED_TRACE(std::to_string(open) + " boxes open, field at " + std::to_string(field.y));
+      BoxPlacement refusal = where;
+      refusal.field = field;
+      const ScreenRect box = BoxAt(PlaceBox(refusal, kBoxWidth, kBoxHeight));
+      EXPECT_TRUE(kSmall.contains(box));
+      EXPECT_FALSE(box.intersects(field)) << box.x << ", " << box.y;
+      // The box of an operation that failed, which quotes nothing.
+      where.lastOpen = BoxAt(PlaceBox(where, kBoxWidth, kBoxHeight));
+    }
+  }
+}
+
 }  // namespace
