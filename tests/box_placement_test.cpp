@@ -104,4 +104,23 @@ TEST(BoxPlacementTest, OnASmallScreenARefusalAfterManyBoxesStaysClearOfItsField)
   }
 }
 
+// Each form cascades from its own last box still open: another form's boxes, a closed box and one
+// that lingers hidden are no part of it.
+TEST(BoxPlacementTest, EachFormCascadesFromItsOwnLastBoxStillShown) {
+  fw::detail::BoxCascade first, second;
+  const BoxPlacement where = Where(kScreen, kForm);
+  const int boxes[5] = {};
+  const auto place = [&](fw::detail::BoxCascade& cascade, int box,
+                         const fw::detail::BoxCascade::Shown& shown = {}) {
+    return cascade.place(&boxes[box], where, kBoxWidth, kBoxHeight, shown);
+  };
+  EXPECT_EQ(place(first, 0), (ScreenPoint{408, 0}));
+  EXPECT_EQ(place(first, 1), (ScreenPoint{432, 24}));
+  EXPECT_EQ(place(second, 2), (ScreenPoint{408, 0})) << "the other form's boxes count";
+  first.closed(&boxes[1]);
+  EXPECT_EQ(place(first, 3), (ScreenPoint{432, 24})) << "a closed box counts";
+  const auto shownButBox3 = [&](const void* box) { return box != &boxes[3]; };
+  EXPECT_EQ(place(first, 4, shownButBox3), (ScreenPoint{432, 24})) << "a hidden box counts";
+}
+
 }  // namespace

@@ -30,7 +30,8 @@ INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const fw::DialogTemplate& form = fw::ProgramResources().dialogs.front();
-  const std::vector<std::uint8_t> bytes = fw::detail::BuildDialogTemplate(form);
+  const std::vector<std::uint8_t> bytes =
+      fw::detail::BuildDialogTemplate(form, fw::detail::TitleBarOk::kDrop);
   std::vector<DWORD> aligned((bytes.size() + sizeof(DWORD) - 1) / sizeof(DWORD));
   std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(aligned.data()));
   const HWND dialog = CreateDialogIndirectParamW(

@@ -1,5 +1,5 @@
-// The three services through which code outside the framework reaches a
-// dialog: read a control's text, replace it, show a message box.
+// The four services through which code outside the framework reaches a dialog: read a control's
+// text (cut to a buffer's room, or whole), replace it, show a message box.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
+#include "form_rules.h"
+
 namespace fw::detail {
 
 namespace {
@@ -79,10 +81,11 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void ComboBox::wheelEvent(QWheelEvent* event) {
-  if (hasFocus()) {
+  const bool keyboardInBox = hasFocus() || (lineEdit() != nullptr && lineEdit()->hasFocus());
+  if (WheelTurnsList(keyboardInBox, view()->isVisible())) {
     QComboBox::wheelEvent(event);
   } else {
-    event->ignore();
+    event->accept();  // and so taken by no other widget
   }
 }
 

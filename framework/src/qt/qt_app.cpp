@@ -1,4 +1,5 @@
-// The Qt backend's application services: the toolkit, its loop, icons and the executable's name.
+// The Qt backend's services for the process: the toolkit, its loop, icons and the executable's
+// name.
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
@@ -34,7 +35,7 @@ bool DisplayAvailable() {
 
 }  // namespace
 
-bool CanShowWindows(int argc, char** argv) {
+bool QtBackend::canShowWindows(int argc, char** argv) {
   if (DisplayAvailable()) return true;
   std::fprintf(stderr,
                "%s needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n",
@@ -42,31 +43,41 @@ bool CanShowWindows(int argc, char** argv) {
   return false;
 }
 
-void InitToolkit(int& argc, char** argv) {
+void QtBackend::initToolkit(int& argc, char** argv) {
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
   if (const VersionInfo* version = ProgramResources().version; version != nullptr) {
     QCoreApplication::setApplicationVersion(VersionText(version->productVersion));
   }
-  QCoreApplication::setApplicationName(ToQString(ProgramName()));
+  QCoreApplication::setApplicationName(ToQString(ExecutableStem()));
 }
 
-void RunMessageLoop() { QApplication::exec(); }
+void QtBackend::runMessageLoop() { QApplication::exec(); }
 
-std::u16string ExecutableFileName() {
+std::u16string QtBackend::executableFileName() {
   return ToU16(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
-std::unique_ptr<IconTag> LoadIconResource(unsigned id) {
+bool QtBackend::loadIcon(unsigned id) {
+  if (icons_.contains(id)) return true;
   for (const IconResource& resource : ProgramResources().icons) {
     if (resource.id != id) continue;
-    auto loaded = std::make_unique<QtIcon>();
-    for (const QImage& image : IcoImages(resource.icoFile)) {
-      loaded->icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return loaded;
+    QIcon& icon = icons_[id];
+    for (const QImage& image : IcoImages(resource.icoFile))
+      icon.addPixmap(QPixmap::fromImage(image));
+    return true;
   }
-  return nullptr;
+  return false;
+}
+
+const QIcon* QtBackend::icon(unsigned id) const {
+  const auto it = icons_.find(id);
+  return it != icons_.end() ? &it->second : nullptr;
+}
+
+Backend& TheBackend() {
+  static QtBackend backend;
+  return backend;
 }
 
 }  // namespace fw::detail
