@@ -61,13 +61,14 @@ class AccessibleComboBox final : public QAccessibleWidget {
   }
 
  private:
-  QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+  QComboBox* combo() const { return qobject_cast<QComboBox*>(widget()); }
   QLineEdit* editField() const { return combo()->lineEdit(); }
 };
 
 QAccessibleInterface* AccessibleComboBoxFactory(const QString& className, QObject* object) {
   if (className != QLatin1String(ComboBox::staticMetaObject.className())) return nullptr;
-  return new AccessibleComboBox(static_cast<ComboBox*>(object));
+  auto* box = qobject_cast<ComboBox*>(object);
+  return box != nullptr ? new AccessibleComboBox(box) : nullptr;
 }
 
 }  // namespace
