@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "box_placement.h"
-#include "dialog_template.h"
 #include "framework/dialog.h"
 #include "win32_control_behaviour.h"
 #include "win32_window.h"
@@ -26,15 +25,18 @@ Win32DialogWindow::~Win32DialogWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
+// The form from the program's own dialog resource, by its id (the build writes the resource from
+// the same table that form_ comes from).
 bool Win32DialogWindow::createWindow(const std::function<bool()>& init) {
-  const std::vector<std::uint8_t> bytes = BuildDialogTemplate(form_);
-  // The dialog manager reads the template in place: it must be DWORD-aligned.
-  std::vector<DWORD> aligned((bytes.size() + sizeof(DWORD) - 1) / sizeof(DWORD));
-  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(aligned.data()));
+  const HMODULE program = GetModuleHandleW(nullptr);
+  const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(form_.id), RT_DIALOG);
+  const HGLOBAL loaded = found != nullptr ? LoadResource(program, found) : nullptr;
+  const void* dialog = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (dialog == nullptr) return false;
   init_ = &init;
-  const HWND created = CreateDialogIndirectParamW(
-      GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(aligned.data()), parent_,
-      &Win32DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+  const HWND created = CreateDialogIndirectParamW(program, static_cast<LPCDLGTEMPLATEW>(dialog),
+                                                  parent_, &Win32DialogWindow::Procedure,
+                                                  reinterpret_cast<LPARAM>(this));
   init_ = nullptr;
   if (created == nullptr) {
     window_ = nullptr;
