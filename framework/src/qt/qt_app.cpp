@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "display_open.h"
 #include "framework/program_resources.h"
 #include "ico_images.h"
 #include "native.h"
@@ -23,23 +25,16 @@ QString VersionText(const std::array<std::uint16_t, 4>& version) {
       .arg(version[3]);
 }
 
-bool DisplayAvailable() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && *platform != '\0') return true;
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
+// Opened here, before the toolkit, which would abort the program on a display that does not
+// answer.
 bool QtBackend::canShowWindows(int argc, char** argv) {
-  if (DisplayAvailable()) return true;
-  std::fprintf(stderr,
-               "%s needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n",
-               argc > 0 ? argv[0] : "This program");
+  const std::optional<std::string> failure = OpenDisplay();
+  if (!failure) return true;
+  const std::string program = argc > 0 ? argv[0] : "mz4_ao_poweron_safe";
+  std::fprintf(stderr, "%s: %s\n", program.substr(program.rfind('/') + 1).c_str(),
+               failure->c_str());
   return false;
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "box_placement.h"
-#include "dialog_template.h"
 #include "framework/dialog.h"
 #include "win32_control_behaviour.h"
 #include "win32_window.h"
@@ -41,19 +40,21 @@ void Win32DialogWindow::destroyWindow() {
   window_ = nullptr;
 }
 
-HWND Win32DialogWindow::createFromTemplate() {
-  const std::vector<std::uint8_t> bytes = BuildDialogTemplate(form_, TitleBarOk::kDrop);
-  // The dialog manager reads the template in place: it must be DWORD-aligned.
-  std::vector<DWORD> aligned((bytes.size() + sizeof(DWORD) - 1) / sizeof(DWORD));
-  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(aligned.data()));
-  return CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
-                                    reinterpret_cast<LPCDLGTEMPLATEW>(aligned.data()), parent_,
+// The form from the program's own dialog resource, by its id (the build writes the resource from
+// the same table that form_ comes from).
+HWND Win32DialogWindow::createFromResource() {
+  const HMODULE program = GetModuleHandleW(nullptr);
+  const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(form_.id), RT_DIALOG);
+  const HGLOBAL loaded = found != nullptr ? LoadResource(program, found) : nullptr;
+  const void* dialog = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (dialog == nullptr) return nullptr;
+  return CreateDialogIndirectParamW(program, static_cast<LPCDLGTEMPLATEW>(dialog), parent_,
                                     &Win32DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
 }
 
 bool Win32DialogWindow::createWindow(const std::function<bool()>& init) {
   init_ = &init;
-  const HWND created = createFromTemplate();
+  const HWND created = createFromResource();
   init_ = nullptr;
   if (created == nullptr) {
     window_ = nullptr;

@@ -35,8 +35,8 @@ class Win32DialogWindow final : public DialogWindow {
 
  private:
   static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // The form's window from its template, its procedure this class's.
-  HWND createFromTemplate();
+  // The form's window from its dialog resource, its procedure this class's.
+  HWND createFromResource();
   INT_PTR initialise(HWND window);
   // Enter and Escape by the form's rule; false leaves the message to the dialog manager.
   bool pressesKey(const MSG& message);
