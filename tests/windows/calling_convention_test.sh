@@ -43,10 +43,12 @@ for convention in stdcall cdecl; do
   say "slot 3 channel 2: Read PowerOn ValueAO: -7.2500" read-poweron "${at[@]}"
   say "" write-safe "${at[@]}" --value 1.75
   say "slot 3 channel 2: Read Safe ValueAO: 1.7500" read-safe "${at[@]}"
-  say "" config-wdt --slot 3 --timeout 37
-  say "slot 3: Get WDT Config: 37" get-wdt-config --slot 3
+  # A watchdog of minutes, however slowly Wine starts each run, turned off again.
+  say "" config-wdt --slot 3 --timeout 2500
+  say "slot 3: Get WDT Config: 2500" get-wdt-config --slot 3
   say "" refresh-wdt --slot 3
   say "" reset-wdt --slot 3
+  say "" config-wdt --slot 3 --timeout 0
   # Many calls in one process: a stack pointer a few bytes off after each would not last.
   say "$(printf '0.0\n%.0s' {1..64})" -q read-ao --slot 1 --total-channels 8 \
     --channel 0-7,0-7,0-7,0-7,0-7,0-7,0-7,0-7

@@ -91,10 +91,12 @@ TEST(LinkedCalls, LeaveTheStackPointerWhereItWasRoundAfterRound) {
     EXPECT_EQ(library.zub_ReadModuleSafeValueAO(port, 3, 2, 4, &value), 1);
     EXPECT_EQ(value, -written);
     std::uint32_t enabled = 9, timeout = 9, state = 9;
-    EXPECT_EQ(library.zub_SetModuleWDTConfig(port, 3, 1, round + 1, 0), 1);
+    // Minutes long, however slowly the rounds go, and off again before the round ends.
+    EXPECT_EQ(library.zub_SetModuleWDTConfig(port, 3, 1, 2000 + round, 0), 1);
     EXPECT_EQ(library.zub_GetModuleWDTConfig(port, 3, &enabled, &timeout, &state), 1);
-    EXPECT_EQ(timeout, static_cast<std::uint32_t>(round + 1));
+    EXPECT_EQ(timeout, static_cast<std::uint32_t>(2000 + round));
     EXPECT_EQ(library.zub_RefreshModuleWDT(port, 3), 1);
+    EXPECT_EQ(library.zub_SetModuleWDTConfig(port, 3, 1, 0, 0), 1);
     EXPECT_EQ(library.uart_Close(port), 1);
   }
 }
