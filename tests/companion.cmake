@@ -5,6 +5,11 @@ target_link_libraries(companion_test PRIVATE companion_core test_fakes zubsdk sc
 set_target_properties(companion_test PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:zubsdk>")
 gtest_discover_tests(companion_test TEST_PREFIX "companion.")
 
+# Plan files, read from bytes.
+add_executable(plan_test ${CMAKE_CURRENT_LIST_DIR}/plan_test.cpp)
+target_link_libraries(plan_test PRIVATE companion_core GTest::gtest_main)
+gtest_discover_tests(plan_test TEST_PREFIX "companion.")
+
 # mz4ao check-library's reader, on PE and ELF images made by the test.
 add_executable(check_library_test ${CMAKE_CURRENT_LIST_DIR}/check_library_test.cpp)
 target_link_libraries(check_library_test PRIVATE check_library GTest::gtest_main)
