@@ -3,8 +3,11 @@
 #include <getopt.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 
 #include "frame.h"
+#include "plan.h"
 #include "resource.h"
 #include "text.h"
 
@@ -23,12 +26,18 @@ enum OptionId : int {
   kLog,
   kDryRun,
   kVersion,
+  kVerify,
+  kNoVerify,
+  kTolerance,
+  kKeepGoing,
+  kWatch,
+  kCount,
 };
 
 constexpr int kHelp = 'h';
 constexpr int kQuiet = 'q';
 
-constexpr std::array<option, 12> kOptions = {{
+constexpr std::array<option, 18> kOptions = {{
     {"slot", required_argument, nullptr, kSlot},
     {"total-channels", required_argument, nullptr, kTotalChannels},
     {"channel", required_argument, nullptr, kChannel},
@@ -40,6 +49,12 @@ constexpr std::array<option, 12> kOptions = {{
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
+    {"verify", no_argument, nullptr, kVerify},
+    {"no-verify", no_argument, nullptr, kNoVerify},
+    {"tolerance", required_argument, nullptr, kTolerance},
+    {"keep-going", no_argument, nullptr, kKeepGoing},
+    {"watch", required_argument, nullptr, kWatch},
+    {"count", required_argument, nullptr, kCount},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -193,6 +208,94 @@ std::optional<UsageError> ReadFields(Given& given, Invocation& invocation) {
   return error;
 }
 
+// The commands that run a plan file rather than one operation.
+constexpr std::string_view kApply = "apply";
+constexpr std::string_view kCompare = "compare";
+
+// A decimal number of 0 or more, as "0.1" or "5": digits with at most one
+// decimal point, nothing else.
+std::optional<double> ParseDecimal(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
+      text.find('.') != text.rfind('.') || text == ".")
+    return std::nullopt;
+  double number = 0.0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(number))
+    return std::nullopt;
+  return number;
+}
+
+struct JobOptions {
+  bool verify = false;
+  bool noVerify = false;
+  std::optional<std::string> tolerance;
+  std::optional<std::string> watch;
+  std::optional<std::string> count;
+};
+
+// The options of verifying, plans and polling, against the command they go with.
+std::optional<UsageError> ReadJobOptions(const JobOptions& options, Invocation& invocation) {
+  const operations::OperationEntry* command = invocation.command;
+  const bool apply = invocation.job == Job::kApply;
+  const std::string name = command != nullptr ? std::string(command->command)
+                           : apply            ? std::string(kApply)
+                                              : std::string(kCompare);
+  if (options.verify && options.noVerify)
+    return UsageError{"--verify and --no-verify say opposite things"};
+  if (options.verify && invocation.job == Job::kCompare)
+    return UsageError{"compare writes nothing, so it takes no --verify"};
+  if (options.verify && command != nullptr && ReadBackOf(*command) == nullptr) {
+    return UsageError{
+        name +
+        (command->changesModule ? " writes nothing that can be read back" : " writes nothing") +
+        ", so it takes no --verify"};
+  }
+  if (options.noVerify && !apply) return UsageError{"--no-verify goes with apply alone"};
+  if (invocation.keepGoing && !apply) return UsageError{"--keep-going goes with apply alone"};
+  invocation.verify = options.verify || (apply && !options.noVerify);
+  if (options.tolerance) {
+    const std::optional<double> tolerance = ParseDecimal(*options.tolerance);
+    if (!tolerance)
+      return UsageError{"--tolerance: " + Quoted(*options.tolerance) +
+                        " is not a decimal number of 0 or more"};
+    if (!invocation.verify && invocation.job != Job::kCompare)
+      return UsageError{"--tolerance goes with --verify, apply or compare"};
+    invocation.tolerance = static_cast<float>(*tolerance);
+  }
+  if (options.count && !options.watch) return UsageError{"--count goes with --watch"};
+  if (options.watch) {
+    if (command == nullptr || command->changesModule)
+      return UsageError{"--watch repeats a reading command, and " + name + " is none"};
+    const std::optional<double> seconds = ParseDecimal(*options.watch);
+    if (!seconds || *seconds < 0.1 || *seconds > 86400.0)
+      return UsageError{"--watch: " + Quoted(*options.watch) +
+                        " is not a number of seconds from 0.1 to 86400"};
+    invocation.watchSeconds = seconds;
+    if (options.count) {
+      std::int32_t rounds = 0;
+      if (auto error = Take(ParseNumber(*options.count, {1, 2147483647, "counts"}), kCount, rounds))
+        return error;
+      invocation.rounds = rounds;
+    }
+  }
+  if (invocation.format == Format::kPlan) {
+    if (command == nullptr || WriteBackOf(*command) == nullptr) {
+      return UsageError{
+          "--format plan writes what read-safe, read-poweron or get-wdt-config read "
+          "from the module's memory, and " +
+          name + " reads none of it"};
+    }
+    if (invocation.dryRun)
+      return UsageError{"--format plan needs values that --dry-run never reads"};
+    if (invocation.watchSeconds)
+      return UsageError{"--format plan writes one backup, without --watch"};
+  }
+  if (invocation.job != Job::kCommand && invocation.quiet)
+    return UsageError{"-q goes with a single command, not " + name};
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
@@ -200,15 +303,26 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
   Given given;
   std::string commandName;
   std::optional<std::string> format;
+  JobOptions jobOptions;
+  std::optional<std::string> planPath;
+  // The command, then the plan file of apply and compare.
+  auto positional = [&](const char* argument) -> std::optional<UsageError> {
+    if (commandName.empty()) {
+      commandName = argument;
+    } else if ((commandName == kApply || commandName == kCompare) && !planPath) {
+      planPath = argument;
+    } else {
+      return UsageError{std::string("unexpected argument '") + argument + "'"};
+    }
+    return std::nullopt;
+  };
 
   optind = 0;  // start afresh, even after an earlier parse
   opterr = 0;
   for (int id; (id = getopt_long(argc, argv, kShortOptions, kOptions.data(), nullptr)) != -1;) {
     switch (id) {
       case 1:
-        if (!commandName.empty())
-          return UsageError{std::string("unexpected argument '") + optarg + "'"};
-        commandName = optarg;
+        if (auto error = positional(optarg)) return *error;
         break;
       case kSlot:
       case kTotalChannels:
@@ -235,6 +349,24 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
       case kVersion:
         invocation.version = true;
         break;
+      case kVerify:
+        jobOptions.verify = true;
+        break;
+      case kNoVerify:
+        jobOptions.noVerify = true;
+        break;
+      case kTolerance:
+        jobOptions.tolerance = optarg;
+        break;
+      case kKeepGoing:
+        invocation.keepGoing = true;
+        break;
+      case kWatch:
+        jobOptions.watch = optarg;
+        break;
+      case kCount:
+        jobOptions.count = optarg;
+        break;
       case ':':
         // mingw-w64's getopt_long answers ':' for "--help=yes" too, where glibc's says '?'.
         if (TakesNoArgument(optopt)) {
@@ -250,11 +382,8 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
     }
   }
   // Whatever follows "--".
-  if (optind < argc) {
-    if (!commandName.empty())
-      return UsageError{std::string("unexpected argument '") + argv[optind] + "'"};
-    commandName = argv[optind++];
-    if (optind < argc) return UsageError{std::string("unexpected argument '") + argv[optind] + "'"};
+  for (; optind < argc; ++optind) {
+    if (auto error = positional(argv[optind])) return *error;
   }
 
   if (format) {
@@ -264,8 +393,10 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
       invocation.format = Format::kCsv;
     } else if (*format == "json") {
       invocation.format = Format::kJson;
+    } else if (*format == "plan") {
+      invocation.format = Format::kPlan;
     } else {
-      return UsageError{"--format: " + Quoted(*format) + " is none of text, csv, json"};
+      return UsageError{"--format: " + Quoted(*format) + " is none of text, csv, json, plan"};
     }
     if (invocation.quiet && invocation.format != Format::kText)
       return UsageError{"-q prints the value alone and takes no --format " + *format};
@@ -273,12 +404,20 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
   if (invocation.logPath && invocation.logPath->empty())
     return UsageError{"--log: an empty text names no file"};
 
-  if (!commandName.empty()) {
+  if (commandName == kApply || commandName == kCompare) {
+    invocation.job = commandName == kApply ? Job::kApply : Job::kCompare;
+    if (!planPath) return UsageError{commandName + " needs a plan file: " + commandName + " PLAN"};
+    invocation.planPath = *planPath;
+    for (const FieldOption& field : kFieldOptions) {
+      if (given[field.id])
+        return UsageError{commandName + " takes every field from its plan, not " +
+                          OptionName(field.id)};
+    }
+  } else if (!commandName.empty()) {
     for (const operations::OperationEntry& entry : operations::OperationTable()) {
       if (entry.command == commandName) invocation.command = &entry;
     }
-    if (invocation.command == nullptr)
-      return UsageError{"unknown command " + Quoted(commandName)};
+    if (invocation.command == nullptr) return UsageError{"unknown command " + Quoted(commandName)};
   }
   if (invocation.help || invocation.version) {
     invocation.command = nullptr;
@@ -286,6 +425,8 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
     return UsageError{"no command given"};
   }
   if (std::optional<UsageError> error = ReadFields(given, invocation)) return *error;
+  if (invocation.help || invocation.version) return invocation;
+  if (std::optional<UsageError> error = ReadJobOptions(jobOptions, invocation)) return *error;
   return invocation;
 }
 
@@ -293,8 +434,17 @@ std::string UsageText() {
   return std::string("Usage: ") + std::string(kProgramName) +
          " COMMAND [--slot LIST] [--total-channels N] [--channel LIST] [--value VALUE]"
          " [--timeout N]\n"
-         "             [--format text|csv|json | -q] [--dry-run] [--log FILE]\n"
-         "       " + std::string(kProgramName) + " check-library [PATH]\n";
+         "             [--format text|csv|json|plan | -q] [--dry-run] [--log FILE]\n"
+         "             [--verify [--tolerance X]] [--watch SECONDS [--count N]]\n"
+         "       " +
+         std::string(kProgramName) +
+         " apply PLAN [--no-verify] [--tolerance X] [--keep-going] [--format F] [--dry-run]"
+         " [--log FILE]\n"
+         "       " +
+         std::string(kProgramName) +
+         " compare PLAN [--tolerance X] [--format F]\n"
+         "       " +
+         std::string(kProgramName) + " check-library [PATH]\n";
 }
 
 std::string HelpText() {
@@ -309,6 +459,8 @@ std::string HelpText() {
   };
   for (const operations::OperationEntry& command : operations::OperationTable())
     line(command.command, command.summary);
+  line("apply", "PLAN run each row's write of a plan file (- for standard input), verified");
+  line("compare", "PLAN read what each row would write and report every difference");
   // Dispatched by main before the module options are read: it takes a file, not a module.
   line("check-library", "[PATH] which package a library file fits, read without loading it");
   auto initial = [](unsigned id) { return ToUtf8(InitialTextOf(id)); };
@@ -334,6 +486,18 @@ std::string HelpText() {
       "  -q, --quiet            the value alone, one per line\n"
       "  --dry-run              print the library calls each run would make, and make none\n"
       "  --log FILE             append one CSV line per run to FILE, the commissioning record\n"
+      "  --format plan          with read-safe, read-poweron, get-wdt-config: the rows that\n"
+      "                         apply writes back, a backup of the module's values\n"
+      "\nVerifying, plans and polling:\n"
+      "  --verify               read each write back, as an operation of its own; a value\n"
+      "                         that differs fails the run\n"
+      "  --tolerance X          how far a value read back may lie from the one written\n"
+      "                         (default 0: the same 32-bit float)\n"
+      "  --no-verify            apply without reading back\n"
+      "  --keep-going           apply every row, past a failed one\n"
+      "  --watch SECONDS        repeat a reading command this often (at least 0.1) until\n"
+      "                         Ctrl-C\n"
+      "  --count N              with --watch: N rounds\n"
       "  -h, --help             show this help and exit\n"
       "  --version              show the version and exit\n"
       "\nResults go to standard output, errors to standard error.\n"

@@ -67,7 +67,7 @@ struct PlanRow {
   std::optional<std::int32_t> channel;  // for the commands that address a channel
   std::int32_t totalChannels = 0;       // with the channel
   std::optional<float> value;           // what it writes: clear's 0.0 too
-  std::optional<std::int32_t> timeout;  // config-wdt's
+  std::optional<std::int64_t> timeout;  // config-wdt's: read back, it may lie past what it takes
   std::uint64_t line = 0;               // where the row starts
 };
 

@@ -29,7 +29,7 @@ expect 0 "slot 3 channel 1: Read AO: 0.0000" ""
 
 # Results on standard output, errors on standard error, one line per run.
 run "$mz4ao" read-ao --channel 3-4
-expect 1 "slot 3 channel 3: Read AO: 0.0000" "mz4ao: slot 3 channel 4: Read AO error"
+expect 1 "slot 3 channel 3: Read AO: 0.0000" "mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)"
 # The module query's trace goes to standard error, before the notice.
 run "$mz4ao" read-poweron --slot 5
 [[ $status -eq 1 && -z "$out" && "$err" == *'$00M'$'\r\n''!00QB482'$'\r\n'"mz4ao: slot 5 channel 1: Your module is QB482(W). The module do not support Read_AO_Power_On function" ]] ||
@@ -84,8 +84,9 @@ expect 0 "" ""
 run env LC_ALL=de_DE.UTF-8 "$mz4ao" write-safe "${one[@]}" --value 2,5
 [[ $status -eq 2 && "$err" == 'mz4ao: "2,5" is not a valid AO value. Type a decimal number such as 3.5 or -10.'$'\n'Usage:* ]] ||
   fail "refused value: status $status, err '$err'"
-run env LC_ALL=de_DE.UTF-8 "$mz4ao" read-safe --format json
-expect 0 '{"slot":3,"channel":1,"operation":"read-safe","value":1.5,"timeout":null,"ok":true,"message":"Read Safe ValueAO: 1.5000"}' ""
+run env LC_ALL=de_DE.UTF-8 TZ=UTC "$mz4ao" read-safe --format json
+out=$(sed -E 's/"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}\+00:00"/"time":T/' <<<"$out")
+expect 0 '{"slot":3,"channel":1,"operation":"read-safe","value":1.5,"timeout":null,"ok":true,"message":"Read Safe ValueAO: 1.5000","total_channels":4,"call":"","time":T}' ""
 
 # A library first on LD_LIBRARY_PATH takes the simulated rack's place.
 run env LD_LIBRARY_PATH="$swap" "$mz4ao" read-ao
@@ -98,7 +99,7 @@ python_check() {  # python_check FORMAT PYTHON_EXPRESSION_OVER_ROWS ARGS...
   shift 2
   "$mz4ao" "$@" --format "$format" >"$scratch/formatted" 2>/dev/null || true
   python3 - "$scratch/formatted" "$format" "$check" <<'PY' || fail "$format: $check for $*: $(cat "$scratch/formatted")"
-import csv, json, sys
+import csv, datetime, json, sys
 path, fmt, check = sys.argv[1:]
 with open(path, newline="", encoding="utf-8") as f:
     rows = list(csv.DictReader(f)) if fmt == "csv" else [json.loads(line) for line in f]
@@ -111,7 +112,7 @@ python_check json '[(r["channel"], r["value"], r["ok"]) for r in rows] == [(0, 0
   read-ao --channel 0,4,1
 python_check csv 'len(rows) == 2 and rows[1]["message"] == "uart_Open(\"\"); zub_WriteAO(port, slot 3, channel 2, total channels 4, value -0.25); uart_Close(port)" and rows[1]["value"] == "-0.25"' \
   write-ao "${slot3[@]}" --channel 1:2 --value -2.5e-1 --dry-run
-python_check json 'rows == [{"slot": 5, "channel": None, "operation": "get-wdt-config", "value": None, "timeout": 0, "ok": True, "message": "Get WDT Config: 0"}]' \
+python_check json 'len(rows) == 1 and {k: v for k, v in rows[0].items() if k != "time"} == {"slot": 5, "channel": None, "operation": "get-wdt-config", "value": None, "timeout": 0, "ok": True, "message": "Get WDT Config: 0", "total_channels": None, "call": ""} and datetime.datetime.fromisoformat(rows[0]["time"]).utcoffset() is not None' \
   get-wdt-config --slot 5
 
 # The commissioning record: one line per run after the header, successes and failures alike,
@@ -179,7 +180,7 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
 [[ "$(complete_words mz4ao "" | sort)" == "$("$mz4ao" --help | awk '/^Commands:/ {on = 1; next} /^$/ {on = 0} on {print $1}' | sort)" ]] ||
   fail "completion of the command: $(complete_words mz4ao "")"
 [[ "$(complete_words mz4ao read-ao --for)" == "--format" ]] || fail "completion of --for"
-[[ "$(complete_words mz4ao read-ao --format "" | sort | tr '\n' ' ')" == "csv json text " ]] || fail "completion of --format"
+[[ "$(complete_words mz4ao read-ao --format "" | sort | tr '\n' ' ')" == "csv json plan text " ]] || fail "completion of --format"
 [[ "$(complete_words mz4ao check-library "$scratch/interrupted.c")" == "$scratch/interrupted.csv" ]] || fail "completion of a library file"
 
 

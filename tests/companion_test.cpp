@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ Outcome RunCompanion(const Args& args, iolib::IoLibrary& library) {
   const int status = companion::Run(static_cast<int>(storage.size()), argv.data(), library,
                                     out.stream(), err.stream());
   return {status, out.Text(), err.Text()};
+}
+
+// Each run's time, which the test cannot know, as TIME; its form is checked.
+std::string Untimed(const std::string& text) {
+  static const std::regex time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+  return std::regex_replace(text, time, "TIME");
 }
 
 // The library calls alone, without the fake dialog's entries.
@@ -251,12 +258,17 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
     Log formLog;
     fakes::CapturedStream trace;
     const Log formCalls = FormButtonCalls(c, failing, formLog, trace.stream());
+    // Each names the last call that answered 0.
+    std::string failed;
+    for (const std::string& call : formCalls) {
+      if (failing.count(call.substr(0, call.find('('))) != 0) failed = call.substr(0, call.find('('));
+    }
     std::string expectedErr = trace.Text();
     for (const std::string& entry : formLog) {
       if (const std::size_t at = entry.find(" text=\"");
           entry.starts_with("box") && at != std::string::npos) {
-        expectedErr +=
-            "mz4ao: " + AddressOf(c) + entry.substr(at + 7, entry.size() - at - 8) + "\n";
+        expectedErr += "mz4ao: " + AddressOf(c) + entry.substr(at + 7, entry.size() - at - 8) +
+                       " (" + failed + " returned 0)\n";
       }
     }
 
@@ -309,7 +321,7 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
       {{"get-wdt-config"}, "", "", "slot 3: Get WDT Config: 4000000000\n", ""},
       {with(write, {"--slot", "3", "--channel", "1"}), "", "", "", ""},
       {with(write, {"--slot", "3", "--channel", "1"}), "", "zub_WriteAO", "",
-       "mz4ao: slot 3 channel 1: Write AO error\n"},
+       "mz4ao: slot 3 channel 1: Write AO error (zub_WriteAO returned 0)\n"},
       {{"read-poweron"},
        "!00QB484",
        "",
@@ -323,7 +335,8 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
        handleLine + "$00M\r\n!00QB482\r\nmz4ao: slot 3 channel 1: Your module is QB482(W). The "
                     "module do not support Read_AO_Power_On function\n"},
       {with(write, {"--slot", "1,3", "--channel", "2"}), "", "zub_WriteAO", "",
-       "mz4ao: slot 1 channel 2: Write AO error\nmz4ao: slot 3 channel 2: Write AO error\n"},
+       "mz4ao: slot 1 channel 2: Write AO error (zub_WriteAO returned 0)\n"
+       "mz4ao: slot 3 channel 2: Write AO error (zub_WriteAO returned 0)\n"},
       // The watchdog commands run once per slot.
       {{"get-wdt-config", "--slot", "1-2"},
        "",
@@ -334,7 +347,8 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
        "",
        "zub_ResetModuleWDT",
        "",
-       "mz4ao: slot 6: Reset Module WDT error\nmz4ao: slot 7: Reset Module WDT error\n"},
+       "mz4ao: slot 6: Reset Module WDT error (zub_ResetModuleWDT returned 0)\n"
+       "mz4ao: slot 7: Reset Module WDT error (zub_ResetModuleWDT returned 0)\n"},
       // -q: the value alone, as the machine formats write it; errors as ever.
       {{"read-ao", "-q", "--channel", "0-1"}, "", "", "42.0\n42.0\n", ""},
       {{"get-wdt-config", "--quiet"}, "", "", "4000000000\n", ""},
@@ -343,7 +357,7 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
        "",
        "zub_ReadModuleSafeValueAO",
        "",
-       "mz4ao: slot 3 channel 1: Read Safe ValueAO error\n"},
+       "mz4ao: slot 3 channel 1: Read Safe ValueAO error (zub_ReadModuleSafeValueAO returned 0)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -404,29 +418,30 @@ TEST(CompanionFormatTest, CsvAndJsonLines) {
     std::string out;
   } cases[] = {
       {with({"read-ao", "--format", "csv"}), "",
-       "slot,channel,operation,value,timeout,ok,message\n"
-       "3,0,read-ao,0.1,,true,Read AO: 0.1000\n"
-       "3,1,read-ao,0.1,,true,Read AO: 0.1000\n"},
+       "slot,channel,operation,value,timeout,ok,message,total_channels,call,time\n"
+       "3,0,read-ao,0.1,,true,Read AO: 0.1000,4,,TIME\n"
+       "3,1,read-ao,0.1,,true,Read AO: 0.1000,4,,TIME\n"},
       {with({"write-safe", "--value", "-10", "--format=csv"}), "zub_WriteModuleSafeValueAO",
-       "slot,channel,operation,value,timeout,ok,message\n"
-       "3,0,write-safe,-10.0,,false,Write Safe ValueAO error\n"
-       "3,1,write-safe,-10.0,,false,Write Safe ValueAO error\n"},
+       "slot,channel,operation,value,timeout,ok,message,total_channels,call,time\n"
+       "3,0,write-safe,-10.0,,false,Write Safe ValueAO error,4,zub_WriteModuleSafeValueAO,TIME\n"
+       "3,1,write-safe,-10.0,,false,Write Safe ValueAO error,4,zub_WriteModuleSafeValueAO,TIME\n"},
       {{"config-wdt", "--slot", "1", "--timeout", "40", "--format", "csv"},
        "",
-       "slot,channel,operation,value,timeout,ok,message\n1,,config-wdt,,40,true,\n"},
+       "slot,channel,operation,value,timeout,ok,message,total_channels,call,time\n"
+       "1,,config-wdt,,40,true,,,,TIME\n"},
       {with({"read-ao", "--format", "json"}), "zub_ReadAO",
-       R"({"slot":3,"channel":0,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error"})"
+       R"({"slot":3,"channel":0,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error","total_channels":4,"call":"zub_ReadAO","time":"TIME"})"
        "\n"
-       R"({"slot":3,"channel":1,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error"})"
+       R"({"slot":3,"channel":1,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error","total_channels":4,"call":"zub_ReadAO","time":"TIME"})"
        "\n"},
       {{"get-wdt-config", "--slot", "2", "--format", "json"},
        "",
-       R"({"slot":2,"channel":null,"operation":"get-wdt-config","value":null,"timeout":4000000000,"ok":true,"message":"Get WDT Config: 4000000000"})"
+       R"({"slot":2,"channel":null,"operation":"get-wdt-config","value":null,"timeout":4000000000,"ok":true,"message":"Get WDT Config: 4000000000","total_channels":null,"call":"","time":"TIME"})"
        "\n"},
       {{"write-ao", "--slot", "2", "--total-channels", "4", "--channel", "3", "--value", "3",
         "--format", "json"},
        "",
-       R"({"slot":2,"channel":3,"operation":"write-ao","value":3.0,"timeout":null,"ok":true,"message":""})"
+       R"({"slot":2,"channel":3,"operation":"write-ao","value":3.0,"timeout":null,"ok":true,"message":"","total_channels":4,"call":"","time":"TIME"})"
        "\n"},
   };
   for (const auto& c : cases) {
@@ -437,7 +452,7 @@ TEST(CompanionFormatTest, CsvAndJsonLines) {
     library.watchdogTimeout = 4000000000u;
     if (*c.failingCall != '\0') library.results[c.failingCall] = 0;
     const Outcome outcome = RunCompanion(c.args, library);
-    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(Untimed(outcome.out), c.out);
     EXPECT_EQ(outcome.status, *c.failingCall == '\0' ? 0 : 1);
   }
 }
@@ -515,8 +530,8 @@ TEST(CompanionDryRunTest, ShowsTheArgumentsItWouldSend) {
                    library);
   EXPECT_EQ(log, Log{});
   EXPECT_EQ(
-      outcome.out,
-      R"j({"slot":2,"channel":7,"operation":"write-poweron","value":-0.25,"timeout":null,"ok":true,"message":"uart_Open(\"\"); zub_WriteModulePowerOnValueAO(port, slot 2, channel 7, total channels 8, value -0.25); uart_Close(port)"})j"
+      Untimed(outcome.out),
+      R"j({"slot":2,"channel":7,"operation":"write-poweron","value":-0.25,"timeout":null,"ok":true,"message":"uart_Open(\"\"); zub_WriteModulePowerOnValueAO(port, slot 2, channel 7, total channels 8, value -0.25); uart_Close(port)","total_channels":8,"call":"","time":"TIME"})j"
       "\n");
   EXPECT_EQ(
       RunCompanion({"config-wdt", "--slot", "4", "--timeout", "15", "--dry-run"}, library).out,
@@ -597,7 +612,7 @@ TEST(CompanionInterruptTest, StopsAfterTheCurrentAddressWithItsPortClosed) {
   EXPECT_EQ(log.size(), 9u);  // channels 0, 1 and 2, each opened, read and closed
   EXPECT_EQ(log.back(), "uart_Close(port)");
   EXPECT_TRUE(
-      outcome.err.ends_with("mz4ao: slot 1 channel 2: Read AO error\n"
+      outcome.err.ends_with("mz4ao: slot 1 channel 2: Read AO error (zub_ReadAO returned 0)\n"
                             "mz4ao: interrupted: 3 of 8 runs done, 3 failed; the port is closed\n"))
       << outcome.err;
 
@@ -689,7 +704,7 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
       {{"READ-AO"}, "unknown command \"READ-AO\""},
       {{"read-ao", "--bogus"}, "unknown option '--bogus'"},
       {{"read-ao", "-x"}, "unknown option '-x'"},
-      {{"read-ao", "--t=3"}, "option '--t' is ambiguous: --total-channels, --timeout"},
+      {{"read-ao", "--t=3"}, "option '--t' is ambiguous: --total-channels, --timeout, --tolerance"},
       {{"read-ao", "--slot"}, "option '--slot' needs an argument"},
       {{"read-ao", "--help=yes"}, "option '--help' takes no argument"},
       {{"read-ao", "--dry-run=no"}, "option '--dry-run' takes no argument"},
@@ -728,7 +743,7 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
       {{"reset-wdt", "--slot", "3", "--total-channels", "4"},
        "reset-wdt does not read --total-channels"},
       {{"read-safe", "--timeout", "40"}, "read-safe does not read --timeout"},
-      {{"--format", "xml", "read-ao"}, "--format: \"xml\" is none of text, csv, json"},
+      {{"--format", "xml", "read-ao"}, "--format: \"xml\" is none of text, csv, json, plan"},
       {{"read-ao", "-q", "--format", "json"},
        "-q prints the value alone and takes no --format json"},
       {{"read-ao", "--log", ""}, "--log: an empty text names no file"},
@@ -873,12 +888,12 @@ TEST_F(CompanionRackTest, ARangeReportsEachRunAndFailsIfAnyFailed) {
   const Outcome read = Run({"read-ao", "--channel", "3-4"});
   EXPECT_EQ(read.status, 1);
   EXPECT_EQ(read.out, "slot 3 channel 3: Read AO: 0.0000\n");
-  EXPECT_EQ(read.err, "mz4ao: slot 3 channel 4: Read AO error\n");
+  EXPECT_EQ(read.err, "mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)\n");
   // A failure earlier in the list counts, though the last run succeeded.
   const Outcome laterOk = Run({"read-ao", "--channel", "4,0"});
   EXPECT_EQ(laterOk.status, 1);
   EXPECT_EQ(laterOk.out, "slot 3 channel 0: Read AO: 0.0000\n");
-  EXPECT_EQ(laterOk.err, "mz4ao: slot 3 channel 4: Read AO error\n");
+  EXPECT_EQ(laterOk.err, "mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)\n");
 }
 
 TEST_F(CompanionRackTest, WatchdogRoundTrip) {
@@ -892,7 +907,7 @@ TEST_F(CompanionRackTest, WatchdogRoundTrip) {
 
   const Outcome refused = Run({"config-wdt", "--slot", "3", "--timeout", "2551"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "mz4ao: slot 3: Config WDT error\n");
+  EXPECT_EQ(refused.err, "mz4ao: slot 3: Config WDT error (zub_SetModuleWDTConfig returned 0)\n");
   get = Run({"get-wdt-config", "-q"});
   EXPECT_EQ(get.out, "40\n");
 
