@@ -261,7 +261,8 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
     // Each names the last call that answered 0.
     std::string failed;
     for (const std::string& call : formCalls) {
-      if (failing.count(call.substr(0, call.find('('))) != 0) failed = call.substr(0, call.find('('));
+      if (failing.count(call.substr(0, call.find('('))) != 0)
+        failed = call.substr(0, call.find('('));
     }
     std::string expectedErr = trace.Text();
     for (const std::string& entry : formLog) {

@@ -34,7 +34,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY "${wine[@]}" "$mz4ao" read-ao >"$scratch/out" 
 expect 0 $'slot 3 channel 1: Read AO: 0.0000\n' ""
 
 run "$mz4ao" read-ao --channel 3:4
-expect 1 $'slot 3 channel 3: Read AO: 0.0000\n' $'mz4ao: slot 3 channel 4: Read AO error\n'
+expect 1 $'slot 3 channel 3: Read AO: 0.0000\n' $'mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)\n'
 
 # The trace lines, on standard error, end in exactly CR LF.
 run "$mz4ao" read-poweron --slot 5
@@ -85,6 +85,26 @@ for r in rows:
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", r["time"]), r["time"]
     assert r["library"].upper().endswith("\\ZUBSDK.DLL") and r["user"] and r["host"], r
 PY
+
+# A backup of slot 3's safe values as a plan on a Windows path, compared and restored; writes
+# read back; a watch of two rounds.
+plan="Z:${scratch//\//\\}\\slot3.csv"
+run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 0-3 --value 1.25 --verify
+expect 0 "" ""
+run "$mz4ao" read-safe --slot 3 --total-channels 4 --channel 0-3 --format plan
+cp "$scratch/out" "$scratch/slot3.csv"
+[[ $status -eq 0 && "$(sed -n 5p "$scratch/slot3.csv")" == "3,3,write-safe,1.25,,4" ]] ||
+  fail "backup: $(cat "$scratch/slot3.csv")"
+run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 1 --value 0
+run "$mz4ao" compare "$plan"
+expect 1 $'slot 3 channel 1: write-safe: plan 1.2500, module holds 0.0000\n' \
+  "mz4ao: compared 4 of 4 rows of $plan: 1 differ; 0 failed"$'\n'
+run "$mz4ao" apply "$plan"
+expect 0 "" "mz4ao: applied 4 of 4 rows of $plan, each read back; 0 failed"$'\n'
+run "$mz4ao" compare "$plan"
+[[ $status -eq 0 ]] || fail "compare after the restore: $(cat "$scratch/err")"
+run "$mz4ao" get-wdt-config --slot 2 --watch 0.1 --count 2 --format csv
+[[ $status -eq 0 && $(wc -l <"$scratch/out") -eq 3 ]] || fail "watch: $(cat "$scratch/out")"
 
 # The same program, copied beside the stand-in ZUBSDK.dll, reads the stand-in.
 mkdir "$scratch/swap"
