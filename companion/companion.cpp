@@ -16,6 +16,7 @@
 #include "framework/exception.h"
 #include "loaded_library.h"
 #include "module_operations.h"
+#include "operation_table.h"
 #include "plan.h"
 #include "record.h"
 #include "report.h"
@@ -29,11 +30,11 @@ namespace companion {
 namespace {
 
 // One run of the command, with its own port.
-void RunOnce(const operations::OperationEntry& command, operations::ModuleOperations& operations,
+void RunOnce(const operations::OperationEntry& operation, operations::ModuleOperations& operations,
              ConsoleDialog& dialog) {
   // As the framework's command dispatch catches what escapes a button.
   try {
-    (operations.*command.run)();
+    (operations.*operation.run)();
   } catch (const fw::CException& error) {
     dialog.ReportError(error.GetErrorMessage());
   } catch (const std::exception&) {
@@ -63,7 +64,7 @@ bool Flushed(std::FILE* out, std::FILE* err) {
 // One operation at one address, with the fields it reads: from the command
 // line's lists, or from a plan's row.
 struct Step {
-  const operations::OperationEntry* command;
+  const CommandRow* command;
   std::int32_t slot;
   std::optional<std::int32_t> channel;
   std::int32_t totalChannels = 0;
@@ -107,10 +108,9 @@ class Runs {
         progress_(err, total_, IsTerminal(err)),
         report_(invocation, out, err, progress_, IsTerminal(out)),
         record_(std::move(record)) {
-    bool trace = invocation.command != nullptr &&
-                 invocation.command->run == &operations::ModuleOperations::ReadPowerOnValue;
+    bool trace = invocation.command != nullptr && invocation.command->tracesModuleQuery;
     for (const PlanRow& row : plan_) {
-      if (row.command->run == &operations::ModuleOperations::WritePowerOnValue) trace = true;
+      if (ReadBackOf(*row.command)->tracesModuleQuery) trace = true;
     }
     if (trace) progress_.EraseBeforeEachRun();
   }
@@ -156,7 +156,7 @@ class Runs {
     if (invocation.job != Job::kCommand) return plan.size();
     if (invocation.watchSeconds && !invocation.rounds) return 0;
     return invocation.slots.Count() *
-           (invocation.command->addressesChannel ? invocation.channels.Count() : 1) *
+           (AddressesChannel(*invocation.command) ? invocation.channels.Count() : 1) *
            static_cast<std::uint64_t>(invocation.rounds.value_or(1));
   }
 
@@ -189,10 +189,10 @@ class Runs {
   }
 
   void OneRound() {
-    const operations::OperationEntry& command = *invocation_.command;
+    const CommandRow& command = *invocation_.command;
     for (const NumberRange& slots : invocation_.slots.ranges) {
       for (std::int32_t slot = slots.first; slot <= slots.last && !stopped_; ++slot) {
-        if (!command.addressesChannel) {
+        if (!AddressesChannel(command)) {
           Do({&command, slot, std::nullopt});
           continue;
         }
@@ -238,7 +238,7 @@ class Runs {
   }
 
   // The read, and whether it holds what was written or planned.
-  void Check(const Step& step, const operations::OperationEntry& read, const RunValues& expected,
+  void Check(const Step& step, const CommandRow& read, const RunValues& expected,
              std::string_view wrote, std::string_view held) {
     RunOutcome run = Execute(read, step);
     run.operation = invocation_.job == Job::kCompare ? "compare" : "verify";
@@ -254,7 +254,7 @@ class Runs {
         run.ok = false;
         if (invocation_.job == Job::kCompare) {
           ++differences_;
-          text = FromUtf8(std::string(step.command->command) + ": ") + text;
+          text = FromUtf8(std::string(step.command->name) + ": ") + text;
           run.result = text;
         } else {
           run.error = text;
@@ -264,7 +264,7 @@ class Runs {
     Finish(run);
   }
 
-  RunOutcome Execute(const operations::OperationEntry& command, const Step& step) {
+  RunOutcome Execute(const CommandRow& command, const Step& step) {
     dialog_.SetFieldNumber(IDC_SLOT, step.slot);
     if (step.channel) {
       dialog_.SetFieldNumber(IDC_CHANNEL, *step.channel);
@@ -279,16 +279,12 @@ class Runs {
     library_.StartRun();
     watch_.StartRun();
     progress_.BeforeRun();
-    RunOnce(command, operations_, dialog_);
+    RunOnce(*operations::OperationOf(command.button), operations_, dialog_);
     time_ = TimeText(Now());
 
-    RunOutcome run{step.slot,
-                   step.channel,
-                   command.command,
-                   library_.Values(),
-                   dialog_.Error().empty(),
-                   dialog_.Result(),
-                   dialog_.Error()};
+    RunOutcome run{
+        step.slot,        step.channel,   command.name, library_.Values(), dialog_.Error().empty(),
+        dialog_.Result(), dialog_.Error()};
     if (step.channel) run.totalChannels = step.totalChannels;
     if (!run.ok) run.call = watch_.FailedCall();
     run.time = time_;

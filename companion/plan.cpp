@@ -14,12 +14,12 @@ namespace {
 
 // Indices into kCsvColumns.
 enum Column : int {
-  kSlotColumn = 0,
-  kChannelColumn = 1,
-  kOperationColumn = 2,
-  kValueColumn = 3,
-  kTimeoutColumn = 4,
-  kTotalChannelsColumn = 7,
+  kPlanCommand = 0,
+  kPlanSlot = 1,
+  kPlanChannel = 2,
+  kPlanValue = 3,
+  kPlanTimeout = 4,
+  kPlanTotalChannels = 7,
 };
 constexpr int kIgnored = -1;
 
@@ -38,9 +38,9 @@ std::string Joined(bool planOnly) {
   return header;
 }
 
-const operations::OperationEntry* Command(std::string_view name) {
-  for (const operations::OperationEntry& entry : operations::OperationTable()) {
-    if (entry.command == name) return &entry;
+const CommandRow* Command(std::string_view name) {
+  for (const CommandRow& row : kCommands) {
+    if (row.name == name) return &row;
   }
   return nullptr;
 }
@@ -63,16 +63,16 @@ void AppendNumber(std::string& line, std::int64_t number) { line += std::to_stri
 std::string CsvHeader() { return Joined(false); }
 std::string PlanHeader() { return Joined(true); }
 
-const operations::OperationEntry* ReadBackOf(const operations::OperationEntry& write) {
+const CommandRow* ReadBackOf(const CommandRow& write) {
   for (const ReadBack& pair : kReadBacks) {
-    if (pair.write == write.command) return Command(pair.read);
+    if (pair.write == write.name) return Command(pair.read);
   }
   return nullptr;
 }
 
-const operations::OperationEntry* WriteBackOf(const operations::OperationEntry& read) {
+const CommandRow* WriteBackOf(const CommandRow& read) {
   for (const ReadBack& pair : kReadBacks) {
-    if (pair.backsUp && pair.read == read.command) return Command(pair.write);
+    if (pair.backsUp && pair.read == read.name) return Command(pair.write);
   }
   return nullptr;
 }
@@ -183,7 +183,7 @@ std::optional<PlanError> PlanReader::Header() {
       return PlanError{recordLine_, i + 1, "the column " + name + " is named twice"};
     columns_.push_back(index);
   }
-  for (const int needed : {kSlotColumn, kOperationColumn}) {
+  for (const int needed : {kPlanSlot, kPlanCommand}) {
     if (std::find(columns_.begin(), columns_.end(), needed) == columns_.end())
       return PlanError{recordLine_, 0,
                        "the header has no column " + std::string(kCsvColumns[needed].name)};
@@ -221,15 +221,14 @@ std::variant<PlanRow, PlanError> PlanReader::Row() const {
 
   PlanRow row;
   row.line = recordLine_;
-  const std::string_view name = text(kOperationColumn);
-  const operations::OperationEntry* command = Command(name);
-  if (command == nullptr) return error(kOperationColumn, "unknown command " + Quoted(name));
+  const std::string_view name = text(kPlanCommand);
+  const CommandRow* command = Command(name);
+  if (command == nullptr) return error(kPlanCommand, "unknown command " + Quoted(name));
   if (ReadBackOf(*command) == nullptr) {
-    return error(kOperationColumn,
-                 std::string(command->command) +
-                     (command->changesModule ? " writes nothing that can be read back"
-                                             : " reads the module") +
-                     "; a plan holds the writing commands " + WritingCommands());
+    return error(kPlanCommand, std::string(command->name) +
+                                   (command->changesModule ? " writes nothing that can be read back"
+                                                           : " reads the module") +
+                                   "; a plan holds the writing commands " + WritingCommands());
   }
   row.command = command;
 
@@ -239,36 +238,36 @@ std::variant<PlanRow, PlanError> PlanReader::Row() const {
     bool reads;
   };
   const Need needs[] = {
-      {kSlotColumn, true},
-      {kTotalChannelsColumn, command->addressesChannel},
-      {kChannelColumn, command->addressesChannel},
-      {kValueColumn, command->readsValue},
-      {kTimeoutColumn, command->readsTimeout},
+      {kPlanSlot, true},
+      {kPlanTotalChannels, AddressesChannel(*command)},
+      {kPlanChannel, AddressesChannel(*command)},
+      {kPlanValue, command->reads.Has(Option::kValue)},
+      {kPlanTimeout, command->reads.Has(Option::kTimeout)},
   };
   for (const Need& need : needs) {
     const std::string_view field = text(need.column);
     if (!need.reads) {
       if (!field.empty())
-        return error(need.column, std::string(command->command) + " takes no " + Name(need.column));
+        return error(need.column, std::string(command->name) + " takes no " + Name(need.column));
       continue;
     }
     if (field.empty())
-      return error(need.column, std::string(command->command) + " needs its " + Name(need.column));
+      return error(need.column, std::string(command->name) + " needs its " + Name(need.column));
     std::variant<std::int32_t, std::string> parsed = 0;
     switch (need.column) {
-      case kSlotColumn:
+      case kPlanSlot:
         parsed = ParseNumber(field, kSlotBounds);
         break;
-      case kTotalChannelsColumn:
+      case kPlanTotalChannels:
         parsed = ParseNumber(field, kTotalChannelBounds);
         break;
-      case kChannelColumn:
+      case kPlanChannel:
         parsed = ParseNumber(field, kChannelBounds);
         break;
-      case kTimeoutColumn:
+      case kPlanTimeout:
         parsed = ParseNumber(field, kTimeoutBounds);
         break;
-      case kValueColumn: {
+      case kPlanValue: {
         const std::u16string value = FromUtf8(field);
         row.value = operations::ParseValueText(value);
         if (!row.value) return error(need.column, ToUtf8(operations::InvalidValueMessage(value)));
@@ -278,13 +277,13 @@ std::variant<PlanRow, PlanError> PlanReader::Row() const {
     if (auto* reason = std::get_if<std::string>(&parsed)) return error(need.column, *reason);
     const std::int32_t number = std::get<std::int32_t>(parsed);
     switch (need.column) {
-      case kSlotColumn:
+      case kPlanSlot:
         row.slot = number;
         break;
-      case kTotalChannelsColumn:
+      case kPlanTotalChannels:
         row.totalChannels = number;
         break;
-      case kChannelColumn:
+      case kPlanChannel:
         row.channel = number;
         break;
       default:
@@ -292,7 +291,8 @@ std::variant<PlanRow, PlanError> PlanReader::Row() const {
         break;
     }
   }
-  if (!command->readsValue && !command->readsTimeout) row.value = 0.0f;  // clear
+  if (!command->reads.Has(Option::kValue) && !command->reads.Has(Option::kTimeout))
+    row.value = 0.0f;  // clear
   return row;
 }
 
@@ -341,12 +341,12 @@ std::variant<std::vector<PlanRow>, PlanError> ReadPlan(std::string_view bytes) {
 }
 
 std::string PlanLine(const PlanRow& row) {
-  std::string line;
-  AppendNumber(line, row.slot);
+  std::string line(row.command->name);
+  AppendNumber(line.append(","), row.slot);
   line += ',';
   if (row.channel) AppendNumber(line, *row.channel);
-  line.append(",").append(row.command->command).append(",");
-  if (row.command->readsValue && row.value) line += NumberText(*row.value);
+  line += ',';
+  if (row.command->reads.Has(Option::kValue) && row.value) line += NumberText(*row.value);
   line += ',';
   if (row.timeout) AppendNumber(line, *row.timeout);
   line += ',';

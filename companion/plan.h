@@ -13,7 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "operation_table.h"
+#include "columns.h"
+#include "commands.h"
 
 namespace companion {
 
@@ -23,18 +24,29 @@ struct CsvColumn {
   std::string_view name;
   bool inPlan;
 };
-inline constexpr std::array<CsvColumn, 10> kCsvColumns = {{
-    {"slot", true},
-    {"channel", true},
-    {"operation", true},
-    {"value", true},
-    {"timeout", true},
-    {"ok", false},
-    {"message", false},
-    {"total_channels", true},
-    {"call", false},
-    {"time", false},  // last, so that readers of the columns before it keep working
-}};
+inline constexpr std::array<CsvColumn, kRunColumnNames.size() + kReportColumnNames.size()>
+    kCsvColumns = {{
+        {kCommandColumn, true},
+        {kSlotColumn, true},
+        {kChannelColumn, true},
+        {kValueColumn, true},
+        {kTimeoutColumn, true},
+        {kResultColumn, false},
+        {kMessageColumn, false},
+        {kTotalChannelsColumn, true},
+        {kCallColumn, false},
+        {kTimeColumn, false},
+    }};
+constexpr bool InCsvOrder() {
+  for (std::size_t i = 0; i < kCsvColumns.size(); ++i) {
+    const std::string_view name = i < kRunColumnNames.size()
+                                      ? kRunColumnNames[i]
+                                      : kReportColumnNames[i - kRunColumnNames.size()];
+    if (kCsvColumns[i].name != name) return false;
+  }
+  return true;
+}
+static_assert(InCsvOrder(), "kCsvColumns follows the columns of a run, then a report's");
 
 // The header rows: every column, or a plan's alone.
 std::string CsvHeader();
@@ -57,12 +69,12 @@ inline constexpr std::array<ReadBack, 5> kReadBacks = {{
 
 // The read for a writing command, the write for a backed-up read; null for
 // any other command.
-const operations::OperationEntry* ReadBackOf(const operations::OperationEntry& write);
-const operations::OperationEntry* WriteBackOf(const operations::OperationEntry& read);
+const CommandRow* ReadBackOf(const CommandRow& write);
+const CommandRow* WriteBackOf(const CommandRow& read);
 
 // One write at one address.
 struct PlanRow {
-  const operations::OperationEntry* command = nullptr;  // one of kReadBacks' writes
+  const CommandRow* command = nullptr;  // one of kReadBacks' writes
   std::int32_t slot = 0;
   std::optional<std::int32_t> channel;  // for the commands that address a channel
   std::int32_t totalChannels = 0;       // with the channel

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "columns.h"
 #include "console_text.h"
 #include "plan.h"
 
@@ -96,11 +97,16 @@ void AppendCsvField(std::string& line, std::string_view field) {
   line += '"';
 }
 
-void AppendOutcomeFields(std::string& line, const RunOutcome& run, std::string_view outcome) {
+void AppendRunFields(std::string& line, const RunOutcome& run) {
+  AppendCsvField(line, run.operation);
+  AppendNumber(line.append(","), run.slot);
+  line += ',';
+  if (run.channel) AppendNumber(line, *run.channel);
+  line += ',';
   if (run.values.value) line += NumberText(*run.values.value);
   line += ',';
   if (run.values.timeout) AppendNumber(line, *run.values.timeout);
-  line.append(",").append(outcome).append(",");
+  line.append(",").append(run.ok ? kResultOk : kResultFailed).append(",");
   AppendCsvField(line, MessageOf(run));
 }
 
@@ -171,17 +177,21 @@ void Report::Text(const RunOutcome& run) {
     }
     return;
   }
-  if (run.result.empty() || (run.check && (run.ok || !run.error.empty()))) return;
+  // A check's own line is shown only when it is a difference; -q keeps a line per address.
+  if (run.check && (quiet_ || run.ok || !run.error.empty())) return;
   line_.clear();
+  // -q gives every address its line, so that a script's lines match its
+  // addresses: a failed run's is empty, its error on standard error.
   if (quiet_) {
-    if (run.values.value) {
+    if (run.ok && run.values.value) {
       line_ = NumberText(*run.values.value);
-    } else if (run.values.timeout) {
+    } else if (run.ok && run.values.timeout) {
       AppendNumber(line_, *run.values.timeout);
-    } else {
+    } else if (run.ok) {
       AppendUtf8(line_, run.result);
     }
   } else {
+    if (run.result.empty()) return;
     Address(run);
     AppendUtf8(line_, run.result);
   }
@@ -190,11 +200,7 @@ void Report::Text(const RunOutcome& run) {
 
 void Report::Csv(const RunOutcome& run) {
   line_.clear();
-  AppendNumber(line_, run.slot);
-  line_ += ',';
-  if (run.channel) AppendNumber(line_, *run.channel);
-  line_.append(",").append(run.operation).append(",");
-  AppendOutcomeFields(line_, run, run.ok ? "true" : "false");
+  AppendRunFields(line_, run);
   line_ += ',';
   if (run.totalChannels) AppendNumber(line_, *run.totalChannels);
   line_.append(",").append(run.call).append(",").append(run.time);
@@ -216,18 +222,19 @@ void Report::Plan(const RunOutcome& run) {
 
 void Report::Json(const RunOutcome& run) {
   nlohmann::ordered_json object;
-  object["slot"] = run.slot;
-  object["channel"] = run.channel ? nlohmann::ordered_json(*run.channel) : nullptr;
-  object["operation"] = run.operation;
-  object["value"] =
+  object[kCommandColumn] = run.operation;
+  object[kSlotColumn] = run.slot;
+  object[kChannelColumn] = run.channel ? nlohmann::ordered_json(*run.channel) : nullptr;
+  object[kValueColumn] =
       run.values.value ? nlohmann::ordered_json(AsDecimal(*run.values.value)) : nullptr;
-  object["timeout"] = run.values.timeout ? nlohmann::ordered_json(*run.values.timeout) : nullptr;
-  object["ok"] = run.ok;
-  object["message"] = MessageOf(run);
-  object["total_channels"] =
+  object[kTimeoutColumn] =
+      run.values.timeout ? nlohmann::ordered_json(*run.values.timeout) : nullptr;
+  object[kResultColumn] = run.ok ? kResultOk : kResultFailed;
+  object[kMessageColumn] = MessageOf(run);
+  object[kTotalChannelsColumn] =
       run.totalChannels ? nlohmann::ordered_json(*run.totalChannels) : nullptr;
-  object["call"] = run.call;
-  object["time"] = run.time;
+  object[kCallColumn] = run.call;
+  object[kTimeColumn] = run.time;
   line_ = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   Write(out_);
 }

@@ -30,7 +30,7 @@ bool operator==(const Expected& a, const Expected& b) {
 }
 void PrintTo(const Expected& e, std::ostream* os) { *os << e.line << ": " << e.text; }
 
-const std::string kHeader = "slot,channel,operation,value,timeout,total_channels\n";
+const std::string kHeader = "slot,channel,command,value,timeout,total_channels\n";
 
 TEST(PlanReaderTest, ReadsEveryWritingCommandInAnyLayout) {
   const struct {
@@ -41,32 +41,32 @@ TEST(PlanReaderTest, ReadsEveryWritingCommandInAnyLayout) {
       {"each writing command",
        kHeader + "3,0,write-safe,2.5,,8\n3,1,write-poweron,-10,,8\n3,2,write-ao, 0.1 ,,8\n"
                  "3,3,clear,,,8\n5,,config-wdt,,40,\n",
-       {{2, "3,0,write-safe,2.5,,8"},
-        {3, "3,1,write-poweron,-10.0,,8"},
-        {4, "3,2,write-ao,0.1,,8"},
-        {5, "3,3,clear,,,8"},
-        {6, "5,,config-wdt,,40,"}}},
+       {{2, "write-safe,3,0,2.5,,8"},
+        {3, "write-poweron,3,1,-10.0,,8"},
+        {4, "write-ao,3,2,0.1,,8"},
+        {5, "clear,3,3,,,8"},
+        {6, "config-wdt,5,,,40,"}}},
       {"CRLF, a byte order mark, no line feed at the end",
-       "\xEF\xBB\xBFslot,channel,operation,value,timeout,total_channels\r\n1,63,write-safe,1e3,,64",
-       {{2, "1,63,write-safe,1000.0,,64"}}},
+       "\xEF\xBB\xBFslot,channel,command,value,timeout,total_channels\r\n1,63,write-safe,1e3,,64",
+       {{2, "write-safe,1,63,1000.0,,64"}}},
       {"columns in another order, blank lines passed over",
-       "operation,total_channels,channel,slot,value,timeout\n\nwrite-safe,4,1,7,3.5,\n\r\n"
+       "command,total_channels,channel,slot,value,timeout\n\nwrite-safe,4,1,7,3.5,\n\r\n"
        "config-wdt,,,2,,2147483647\n",
-       {{3, "7,1,write-safe,3.5,,4"}, {5, "2,,config-wdt,,2147483647,"}}},
+       {{3, "write-safe,7,1,3.5,,4"}, {5, "config-wdt,2,,,2147483647,"}}},
       {"only the columns its rows need",
-       "slot,operation,timeout\n1,config-wdt,0\n",
-       {{2, "1,,config-wdt,,0,"}}},
+       "slot,command,timeout\n1,config-wdt,0\n",
+       {{2, "config-wdt,1,,,0,"}}},
       // What --format csv printed for a run can be applied again: its outcome is passed over.
       {"a csv run's columns",
-       "slot,channel,operation,value,timeout,ok,message,total_channels,call,time\n"
-       "3,1,write-safe,2.5,,false,Write Safe ValueAO error,4,zub_WriteModuleSafeValueAO,"
+       "command,slot,channel,value,timeout,result,message,total_channels,call,time\n"
+       "write-safe,3,1,2.5,,failed,Write Safe ValueAO error,4,zub_WriteModuleSafeValueAO,"
        "2026-12-21T06:30:00.123+00:00\n",
-       {{2, "3,1,write-safe,2.5,,4"}}},
+       {{2, "write-safe,3,1,2.5,,4"}}},
       {"quoted fields, a quoted line break counted",
-       "\"slot\",channel,operation,value,timeout,total_channels,message\n"
+       "\"slot\",channel,command,value,timeout,total_channels,message\n"
        "\"3\",\"1\",\"write-safe\",\"2.5\",,4,\"two\nlines, \"\"quoted\"\"\"\n"
        "3,2,write-safe,2.5,,4,\n",
-       {{2, "3,1,write-safe,2.5,,4"}, {4, "3,2,write-safe,2.5,,4"}}},
+       {{2, "write-safe,3,1,2.5,,4"}, {4, "write-safe,3,2,2.5,,4"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,22 +83,24 @@ TEST(PlanReaderTest, ABadPlanIsRefusedAtItsLineAndColumn) {
     std::string bytes;
     std::string error;
   } cases[] = {
-      {"", "line 1: the plan is empty: it starts with its header " + kHeader.substr(0, 51)},
+      {"",
+       "line 1: the plan is empty: it starts with its header "
+       "command,slot,channel,value,timeout,total_channels"},
       {kHeader, "line 2: the plan has its header but no row"},
-      {"slot,chanel,operation\n",
+      {"slot,chanel,command\n",
        "line 1, column 2: \"chanel\" is no column of a plan; its "
-       "header is slot,channel,operation,value,timeout,total_channels"},
-      {"slot,operation,slot\n1,clear,1\n", "line 1, column 3: the column slot is named twice"},
+       "header is command,slot,channel,value,timeout,total_channels"},
+      {"slot,command,slot\n1,clear,1\n", "line 1, column 3: the column slot is named twice"},
       {"channel,value\n1,2\n", "line 1: the header has no column slot"},
       {kHeader + write + "3,1,write-safe,2.5,4\n", "line 3: 5 fields where the header has 6"},
       {kHeader + write + write + "3,1,read-safe,,,4\n",
-       "line 4, column 3 (operation): read-safe reads the module; a plan holds the writing "
+       "line 4, column 3 (command): read-safe reads the module; a plan holds the writing "
        "commands write-ao, clear, write-safe, write-poweron, config-wdt"},
       {kHeader + "3,,reset-wdt,,,\n",
-       "line 2, column 3 (operation): reset-wdt writes nothing that can be read back; a plan "
+       "line 2, column 3 (command): reset-wdt writes nothing that can be read back; a plan "
        "holds the writing commands write-ao, clear, write-safe, write-poweron, config-wdt"},
       {kHeader + "3,1,Write-Safe,2.5,,4\n",
-       "line 2, column 3 (operation): unknown command \"Write-Safe\""},
+       "line 2, column 3 (command): unknown command \"Write-Safe\""},
       {kHeader + "8,1,write-safe,2.5,,4\n",
        "line 2, column 1 (slot): \"8\" is out of range: slots are 1 to 7"},
       {kHeader + "3,64,write-safe,2.5,,64\n",
@@ -119,7 +121,7 @@ TEST(PlanReaderTest, ABadPlanIsRefusedAtItsLineAndColumn) {
        "line 2, column 2 (channel): config-wdt takes no channel"},
       {kHeader + "3,,config-wdt,,-1,\n",
        "line 2, column 5 (timeout): \"-1\" is not a whole decimal number"},
-      {"slot,operation\n3,write-safe\n",
+      {"slot,command\n3,write-safe\n",
        "line 2: write-safe needs its total_channels, and the header has no column total_channels"},
       {kHeader + "3,1,write-safe,\"2.5,,4\n",
        "line 2, column 4 (value): the quote is never closed"},
@@ -134,8 +136,8 @@ TEST(PlanReaderTest, ABadPlanIsRefusedAtItsLineAndColumn) {
       {kHeader + "\"3\n\",1,write-safe,2.5,,4\n",
        "line 2, column 1 (slot): \"3\\n\" is not a whole decimal number"},
       {"\xEF\xBB",
-       "line 1, column 1: not UTF-8 text: a plan starts with its header slot,channel,"
-       "operation,value,timeout,total_channels"},
+       "line 1, column 1: not UTF-8 text: a plan starts with its header command,slot,"
+       "channel,value,timeout,total_channels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 200));
@@ -157,10 +159,10 @@ TEST(PlanReaderTest, WhatAPlanWritesReadsBackInPiecesOfAnySize) {
     const std::string command = commands[random() % 5];
     const std::string value = std::to_string(static_cast<int>(random() % 2001) - 1000) + "." +
                               std::to_string(random() % 100);
-    std::string line = std::to_string(1 + random() % 7) + ",";
+    std::string line = command + "," + std::to_string(1 + random() % 7) + ",";
     const bool channel = command != "config-wdt";
     if (channel) line += std::to_string(random() % 64);
-    line += "," + command + ",";
+    line += ",";
     if (command != "clear" && channel) line += value;
     line += ",";
     if (!channel) line += std::to_string(random() % 2147483648u);
@@ -212,13 +214,13 @@ TEST(PlanReaderTest, ReadsPairWithTheirWrites) {
       {"reset-wdt", nullptr, nullptr},
       {"refresh-wdt", nullptr, nullptr},
   };
-  auto name = [](const operations::OperationEntry* entry) {
-    return entry != nullptr ? std::string(entry->command) : std::string("none");
+  auto name = [](const companion::CommandRow* row) {
+    return row != nullptr ? std::string(row->name) : std::string("none");
   };
   for (const auto& c : cases) {
-    const auto& table = operations::OperationTable();
+    const auto& table = companion::kCommands;
     const auto entry = std::find_if(table.begin(), table.end(),
-                                    [&](const auto& e) { return e.command == c.command; });
+                                    [&](const auto& e) { return e.name == c.command; });
     ASSERT_NE(entry, table.end()) << c.command;
     EXPECT_EQ(name(companion::ReadBackOf(*entry)), c.readBack ? c.readBack : "none") << c.command;
     EXPECT_EQ(name(companion::WriteBackOf(*entry)), c.writeBack ? c.writeBack : "none")

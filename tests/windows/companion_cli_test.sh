@@ -68,13 +68,13 @@ run "$mz4ao" read-ao --channel 0,4 --format json --log "$record"
 python3 - "$scratch/out" <<'PY' || fail "json: $(cat "$scratch/out")"
 import json, sys
 rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
-assert [(r["channel"], r["value"], r["ok"]) for r in rows] == [(0, 0.0, True), (4, None, False)], rows
+assert [(r["channel"], r["value"], r["result"], r["call"]) for r in rows] == [(0, 0.0, "ok", ""), (4, None, "failed", "zub_ReadAO")], rows
 PY
 run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 2 --value -1.5 --format csv --log "$record"
 python3 - "$scratch/out" <<'PY' || fail "csv: $(cat "$scratch/out")"
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")))
-assert [(r["operation"], r["channel"], r["value"], r["ok"]) for r in rows] == [("write-safe", "2", "-1.5", "true")], rows
+assert [(r["command"], r["channel"], r["value"], r["result"], r["total_channels"]) for r in rows] == [("write-safe", "2", "-1.5", "ok", "4")], rows
 PY
 python3 - "$scratch/record.csv" <<'PY' || fail "record: $(cat "$scratch/record.csv")"
 import csv, re, sys
@@ -93,7 +93,7 @@ run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 0-3 --value 1.25 -
 expect 0 "" ""
 run "$mz4ao" read-safe --slot 3 --total-channels 4 --channel 0-3 --format plan
 cp "$scratch/out" "$scratch/slot3.csv"
-[[ $status -eq 0 && "$(sed -n 5p "$scratch/slot3.csv")" == "3,3,write-safe,1.25,,4" ]] ||
+[[ $status -eq 0 && "$(sed -n 5p "$scratch/slot3.csv")" == "write-safe,3,3,1.25,,4" ]] ||
   fail "backup: $(cat "$scratch/slot3.csv")"
 run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 1 --value 0
 run "$mz4ao" compare "$plan"
