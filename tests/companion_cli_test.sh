@@ -139,6 +139,45 @@ done
 run "$mz4ao" read-ao --channel 3 -q
 expect 0 "1.25" ""  # nothing was written
 
+# A backup of a module's memory as a plan, restored from standard input onto an emptied module
+# and compared equal; a plan refused at its bad row calls nothing.
+run "$mz4ao" write-poweron "${slot3[@]}" --channel 0-3 --value 0.75 --verify
+[[ $status -eq 0 && -z "$out" ]] || fail "verified write: status $status, err '$err'"
+run "$mz4ao" read-poweron "${slot3[@]}" --channel 0-3 --format plan  # its trace on standard error
+cp "$scratch/out" "$scratch/backup.csv"
+[[ $status -eq 0 && "$(head -n 2 "$scratch/backup.csv")" == "command,slot,channel,value,timeout,total_channels"$'\n'"write-poweron,3,0,0.75,,4" ]] ||
+  fail "backup: $(cat "$scratch/backup.csv")"
+run "$mz4ao" write-poweron "${slot3[@]}" --channel 0-3 --value 0
+run "$mz4ao" compare "$scratch/backup.csv"
+[[ $status -eq 1 && $(wc -l <"$scratch/out") -eq 4 ]] || fail "compare before the restore: $out"
+status=0
+"$mz4ao" apply - --format csv <"$scratch/backup.csv" >"$scratch/out" 2>"$scratch/err" || status=$?
+python3 - "$scratch/out" <<'PY' || fail "apply: $(cat "$scratch/out") $(cat "$scratch/err")"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="")))
+assert [(r["command"], r["channel"], r["result"]) for r in rows] == [
+    (c, str(n), "ok") for n in range(4) for c in ("write-poweron", "verify")], rows
+PY
+[[ $status -eq 0 && "$(tail -n 1 "$scratch/err")" == "mz4ao: applied 4 of 4 rows of standard input, each read back; 0 failed" ]] ||
+  fail "apply: status $status, err $(cat "$scratch/err")"
+run "$mz4ao" compare "$scratch/backup.csv"
+[[ $status -eq 0 && -z "$out" ]] || fail "compare after the restore: status $status, out '$out'"
+printf 'command,slot,channel,value,timeout,total_channels\nwrite-safe,3,0,1,,4\nwrite-safe,3,1,x,,4\n' >"$scratch/bad.csv"
+run "$mz4ao" apply "$scratch/bad.csv"
+[[ $status -eq 2 && "$err" == "mz4ao: $scratch/bad.csv, line 3, column 4 (value): \"x\" is not a valid AO value."* ]] ||
+  fail "bad plan: status $status, err '$err'"
+run "$mz4ao" read-safe --slot 3 --channel 0 -q
+expect 0 "0.0" ""  # the bad plan's first row was not written
+
+# Polling: each round's runs with their own time.
+run "$mz4ao" read-ao --slot 3 --channel 0,1 --watch 0.1 --count 3 --format csv
+python3 - "$scratch/out" <<'PY' || fail "watch: $(cat "$scratch/out")"
+import csv, datetime, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="")))
+times = [datetime.datetime.fromisoformat(r["time"]) for r in rows]
+assert len(rows) == 6 and times == sorted(times) and (times[4] - times[0]).total_seconds() >= 0.15, rows
+PY
+
 # Progress: on a terminal, for a long run only, on standard error; never into a file or a pipe.
 long=$(printf '0-7,%.0s' {1..20})0-7
 progress() {  # progress CHANNELS REDIRECT: the terminal's bytes
