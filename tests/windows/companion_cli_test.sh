@@ -46,7 +46,7 @@ err=$(od -An -c "$scratch/err" | tr -s ' \n' ' ')
 for args in "frobnicate|unknown command \"frobnicate\"" \
   "read-ao --channel 0..3|--channel: \"0..3\" is not a whole decimal number" \
   "read-ao --slot 8|--slot: \"8\" is out of range: slots are 1 to 7" \
-  "read-ao --t 3|option '--t' is ambiguous: --total-channels, --timeout" \
+  "read-ao --t 3|option '--t' is ambiguous: --total-channels, --timeout, --tolerance" \
   "read-ao --value 9|read-ao does not read --value" \
   "write-ao --value 1|write-ao changes the module, so every field it reads must be given: missing --slot, --total-channels, --channel"; do
   run "$mz4ao" ${args%|*}
@@ -103,8 +103,9 @@ run "$mz4ao" apply "$plan"
 expect 0 "" "mz4ao: applied 4 of 4 rows of $plan, each read back; 0 failed"$'\n'
 run "$mz4ao" compare "$plan"
 [[ $status -eq 0 ]] || fail "compare after the restore: $(cat "$scratch/err")"
-run "$mz4ao" get-wdt-config --slot 2 --watch 0.1 --count 2 --format csv
+run "$mz4ao" get-wdt-config --slot 1 --watch 0.1 --count 2 --format csv
 [[ $status -eq 0 && $(wc -l <"$scratch/out") -eq 3 ]] || fail "watch: $(cat "$scratch/out")"
+run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 0-3 --value 0  # as it was
 
 # The same program, copied beside the stand-in ZUBSDK.dll, reads the stand-in.
 mkdir "$scratch/swap"
