@@ -9,7 +9,7 @@
 
 #include "frame.h"
 #include "plan.h"
-#include "text.h"
+#include "utf_conversion.h"
 
 namespace companion {
 

@@ -22,7 +22,7 @@
 #include "report.h"
 #include "resource.h"
 #include "system.h"
-#include "text.h"
+#include "utf_conversion.h"
 #include "version.h"
 
 namespace companion {

@@ -1,6 +1,8 @@
 // mz4ao's options, one row each: the parser, the usage and --help, and the
 // tests that hold the man page and the bash completion to them all read these
-// rows, so a new option is one row here (and its field in Invocation).
+// rows. A new option is a row here, its field in Invocation and its case in
+// command_line.cpp's Fill; companion_tables_test then asks for its man page
+// entry and its completion, and each command that takes it lists it in reads.
 #pragma once
 
 #include <array>

@@ -6,7 +6,7 @@
 #include "frame.h"
 #include "numbers.h"
 #include "run_library.h"
-#include "text.h"
+#include "utf_conversion.h"
 
 namespace companion {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -34,7 +35,22 @@ struct Outcome {
   fakes::Log calls;
 };
 
+// What a stream got since the last call, read back through the stream itself:
+// one file for every run, since thousands of fresh ones take long under Wine.
+std::string TextSince(std::FILE* stream, long& start) {
+  std::fflush(stream);
+  const long end = std::ftell(stream);
+  std::string text(static_cast<std::size_t>(end - start), '\0');
+  std::fseek(stream, start, SEEK_SET);
+  text.resize(std::fread(text.data(), 1, text.size(), stream));
+  std::fseek(stream, end, SEEK_SET);
+  start = end;
+  return text;
+}
+
 Outcome RunLine(const Tokens& tokens) {
+  static const fakes::CapturedStream out, err;
+  static long outStart = 0, errStart = 0;
   Tokens storage{"mz4ao"};
   storage.insert(storage.end(), tokens.begin(), tokens.end());
   std::vector<char*> argv;
@@ -43,14 +59,13 @@ Outcome RunLine(const Tokens& tokens) {
   fakes::Log log;
   fakes::RecordingLibrary library(log);
   library.reply = "!00QB484";  // a module with the power-on read, as a dry run takes it
-  fakes::CapturedStream out, err;
   const int status = companion::Run(static_cast<int>(storage.size()), argv.data(), library,
                                     out.stream(), err.stream());
   fakes::Log calls;
   for (const std::string& entry : log) {
     if (entry.starts_with("uart_") || entry.starts_with("zub_")) calls.push_back(entry);
   }
-  return {status, out.Text(), err.Text(), calls};
+  return {status, TextSince(out.stream(), outStart), TextSince(err.stream(), errStart), calls};
 }
 
 // A call as its name and the numbers among its arguments: the recording
@@ -287,7 +302,7 @@ TEST(CompanionPropertyTest, SlipsAreRefusedOrMakeTheCallsTheirDryRunLists) {
   // A stray word taken as --log's file lands in the scratch folder, not the build's.
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
-  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     LineMaker maker(seed, folder.path());
     const std::vector<Tokens> groups = maker.Make();

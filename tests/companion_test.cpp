@@ -778,6 +778,7 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
        "-q prints the value alone and takes no --format json"},
       {{"read-ao", "--log", ""}, "--log: an empty text names no file"},
       {{"read-ao", "write-ao"}, "unexpected argument 'write-ao'"},
+      {{"--dry-run", "check-library"}, "check-library comes first, with its PATH alone"},
       {{"read-ao", "--", "3"}, "unexpected argument '3'"},
       {{"--", "read-ao", "extra"}, "unexpected argument 'extra'"},
       // Verifying, plans and polling, where they do not belong.
@@ -971,6 +972,38 @@ TEST(CompanionUsageTest, HelpAndVersionPrintAndCallNothing) {
     }
     EXPECT_EQ(log, Log{});
   }
+}
+
+// --help states each bound as the refusal applies it: the last number it names
+// is taken, the next one refused in the same words.
+TEST(CompanionUsageTest, HelpStatesTheBoundsThatTheRefusalsApply) {
+  Log log;
+  fakes::RecordingLibrary library(log);
+  const std::string help = RunCompanion({"--help"}, library).out;
+  for (const companion::OptionRow& row : companion::kOptions) {
+    if (row.bounds == nullptr) continue;
+    SCOPED_TRACE(std::string(row.name));
+    const std::size_t at = help.find("\n  " + std::string(row.name) + " ");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream line(help.substr(at, help.find('\n', at + 1) - at));
+    std::string word, low, high;
+    for (std::string previous; line >> word; previous = word) {
+      if (word == "to" && !previous.empty()) {
+        low = previous.substr(0, previous.find_last_not_of(",") + 1);
+        line >> high;
+        break;
+      }
+    }
+    ASSERT_FALSE(high.empty()) << "no bounds in --help";
+    high = high.substr(0, high.find_first_of(" ,("));
+    EXPECT_EQ(RunCompanion({"--help", std::string(row.name), high}, library).status, 0);
+    const std::string past = std::to_string(std::stoll(high) + 1);
+    const Outcome refused = RunCompanion({"--help", std::string(row.name), past}, library);
+    EXPECT_EQ(refused.status, companion::kExitUsage);
+    EXPECT_NE(refused.err.find(" are " + low + " to " + high + "\n"), std::string::npos)
+        << refused.err;
+  }
+  EXPECT_EQ(log, Log{});
 }
 
 TEST(CompanionUsageTest, HelpNamesEveryCommandAndTheFormsInitialTexts) {
