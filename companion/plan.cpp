@@ -186,7 +186,8 @@ std::optional<PlanError> PlanReader::Header() {
   for (const int needed : {kPlanSlot, kPlanCommand}) {
     if (std::find(columns_.begin(), columns_.end(), needed) == columns_.end())
       return PlanError{recordLine_, 0,
-                       "the header has no column " + std::string(kCsvColumns[needed].name)};
+                       "the header has no column " +
+                           std::string(kCsvColumns[static_cast<std::size_t>(needed)].name)};
   }
   for (int& column : columns_) {
     if (!kCsvColumns[static_cast<std::size_t>(column)].inPlan) column = kIgnored;
