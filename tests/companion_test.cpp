@@ -1525,6 +1525,26 @@ TEST_F(CompanionRecordTest, TimesUnderUtcEndInPlusZero) {
   EXPECT_TRUE(outcome.out.ends_with("+00:00\n")) << outcome.out;
 }
 
+// The check is a line of its own in the record, the value read back in its value column.
+TEST_F(CompanionRecordTest, AVerifyThatFailsIsRecordedAsARunOfItsOwn) {
+  ModuleStandIn module;
+  module.step = 20.0f / 4096;
+  const Outcome outcome =
+      RunCompanion({"write-safe", "--slot", "3", "--total-channels", "4", "--channel", "1",
+                    "--value", "3.5", "--verify", "--log", file.string()},
+                   module);
+  EXPECT_EQ(outcome.status, 1);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  auto tail = [](const std::string& line) {
+    std::size_t at = 0;
+    for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
+    return line.substr(at);
+  };
+  EXPECT_EQ(tail(lines[1]), "write-safe,3,1,3.5,,ok,");
+  EXPECT_EQ(tail(lines[2]), "verify,3,1,3.5009766,,failed,\"wrote 3.5000, read back 3.5010\"");
+}
+
 TEST_F(CompanionRackTest, ABackupRestoredOntoAnEmptiedModuleComparesEqual) {
   const Args slot3 = {"--slot", "3", "--total-channels", "4", "--channel", "0-3"};
   auto with = [&slot3](std::initializer_list<std::string> args) {
