@@ -71,6 +71,13 @@ struct stat Stat(int fd, const std::filesystem::path& file) {
   return info;
 }
 
+// The mode the rack's files get whatever the umask: its user's alone, and open to the next
+// program of that user.
+void KeepPrivate(int fd, const std::filesystem::path& file, RackError::Stops stops) {
+  if (::fchmod(fd, 0600) != 0)
+    throw RackError(Describe(file, "cannot set the mode of", errno), stops);
+}
+
 // Non-blocking, so that a FIFO in the file's place is refused instead of waited on.
 Fd OpenLockFile(const std::filesystem::path& file) {
   Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
@@ -81,6 +88,8 @@ Fd OpenLockFile(const std::filesystem::path& file) {
   const struct stat info = Stat(fd.get(), file);
   if (!S_ISREG(info.st_mode)) throw RackError(file.string() + ": is not a regular file");
   CheckOwn(info, file, "lock file");
+  // Made just now under a umask that took owner bits away: the next program could not open it.
+  if ((info.st_mode & 0600) != 0600) KeepPrivate(fd.get(), file, RackError::Stops::EveryCall);
   return fd;
 }
 
@@ -339,6 +348,7 @@ void ReplaceContent(const std::filesystem::path& target, const std::filesystem::
   {
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) throw RackError(Describe(temp, "cannot create", errno), kChanges);
+    KeepPrivate(fd.get(), temp, kChanges);
     WriteAll(fd.get(), content, temp);
     if (::close(fd.release()) != 0)
       throw RackError(Describe(temp, "cannot write", errno), kChanges);

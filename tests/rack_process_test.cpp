@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -400,25 +401,36 @@ TEST_F(ProcessTest, WhenOnlyWritesFailTheLibrarySaysSo) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
-// Under umask 000, what the rack makes is still the user's alone.
+// Under any umask, what the rack makes is its user's alone, and the next program opens it: one
+// that takes owner bits away too (0277, 0777) leaves no file that program cannot open.
 TEST_F(ProcessTest, FoldersAndFilesArePrivateWhateverTheUmask) {
-  const Env home = {
-      {"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}, {"HOME", folder_.string()}};
-  const mode_t before = ::umask(0);
-  const Lines lines = RunClient({"open", "close"}, home);
-  ::umask(before);
-  ASSERT_EQ(lines, (Lines{"ok", "ok"}));
-  const std::filesystem::path rack = folder_ / ".local/state/mz4_ao_poweron_safe";
-  for (const auto& [path, mode] :
-       std::vector<std::pair<std::filesystem::path, mode_t>>{{folder_ / ".local", 0700},
-                                                             {folder_ / ".local/state", 0700},
-                                                             {rack, 0700},
-                                                             {rack / "rack.toml", 0600},
-                                                             {rack / "rack.toml.lock", 0600},
-                                                             {rack / "rack.toml.port", 0600}}) {
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
-    EXPECT_EQ(info.st_mode & 07777, mode) << path;
+  for (const mode_t mask : {0000, 0277, 0377, 0777}) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mask));
+    SCOPED_TRACE(std::string("umask ") + octal);
+    const std::filesystem::path home = folder_ / (std::string("home-") + octal);
+    std::filesystem::create_directory(home);
+    const Env env = {
+        {"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}, {"HOME", home.string()}};
+    const mode_t before = ::umask(mask);
+    const Lines first =
+        RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env, nullptr, true);
+    const Lines next = RunClient({"open", "read", "3", "1", "4", "close"}, env, nullptr, true);
+    ::umask(before);
+    EXPECT_EQ(first, (Lines{"ok", "ok", "ok"}));
+    EXPECT_EQ(next, (Lines{"ok", "1.500000", "ok"})) << "the next program";
+    const std::filesystem::path rack = home / ".local/state/mz4_ao_poweron_safe";
+    for (const auto& [path, mode] :
+         std::vector<std::pair<std::filesystem::path, mode_t>>{{home / ".local", 0700},
+                                                               {home / ".local/state", 0700},
+                                                               {rack, 0700},
+                                                               {rack / "rack.toml", 0600},
+                                                               {rack / "rack.toml.lock", 0600},
+                                                               {rack / "rack.toml.port", 0600}}) {
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+      EXPECT_EQ(info.st_mode & 07777, mode) << path;
+    }
   }
 }
 
