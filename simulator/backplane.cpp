@@ -172,7 +172,10 @@ void Backplane::ApplyDueTrips() {
 
 void Backplane::ApplyDueTrip(ModuleState& module) {
   if (module.watchdogTimeout == 0 || module.tripped) return;
-  if (Elapsed(module.countdownStart, clock_()) < module.watchdogTimeout * kWatchdogTick) return;
+  // A start later than now (a clock shifted between processes, a hand-edited state) would put
+  // the deadline out of reach: such a countdown is due now.
+  const std::chrono::nanoseconds elapsed = Elapsed(module.countdownStart, clock_());
+  if (elapsed >= elapsed.zero() && elapsed < module.watchdogTimeout * kWatchdogTick) return;
   module.tripped = true;
   for (ChannelState& c : module.channels) c.output = c.safe;
 }

@@ -20,7 +20,8 @@
 // tenths of a second stores it and restarts the countdown; 0 turns the watchdog off. Refresh
 // restarts the countdown (does nothing when off, fails while tripped). When a countdown reaches
 // its deadline the module trips: outputs take the safe values they have then, and WriteAO fails
-// until ResetModuleWDT clears the trip and restarts the countdown. Only Reset and a power-up
+// until ResetModuleWDT clears the trip and restarts the countdown. A countdown that starts later
+// than the clock's now is due at once. Only Reset and a power-up
 // clear a trip: setting the timeout (even to 0) leaves it as it is. Time is read lazily: a call
 // that reaches a module first applies a trip that has come due, so no threads or timers are needed.
 //

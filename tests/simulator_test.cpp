@@ -476,18 +476,34 @@ TEST_F(WatchdogTest, TimeoutsAtTheEdgesOfTheRangeTripOnTime) {
   }
 }
 
-// A hand-edited state may start a countdown anywhere in the clock's range.
-TEST_F(WatchdogTest, CountdownsStartingAtTheEndsOfTheClocksRange) {
+// A hand-edited state, or one written under a clock shifted against this one, may start a
+// countdown anywhere in the clock's range. One that starts later than now would never run out:
+// it is due now.
+TEST_F(WatchdogTest, CountdownsStartingAnywhereInTheClocksRange) {
   using Ns = std::chrono::nanoseconds;
-  for (const auto& [start, state] :
-       {std::pair{Ns::min(), kTripped}, std::pair{Ns::max(), kRunning}}) {
-    SCOPED_TRACE(start.count());
+  Advance(std::chrono::hours(1));
+  const Ns now = now_.time_since_epoch();
+  const struct {
+    const char* name;
+    Ns start;
+    std::uint32_t state;
+  } cases[] = {
+      {"the clock's first instant", Ns::min(), kTripped},
+      {"a whole timeout ago", now - milliseconds(1000), kTripped},
+      {"just under a timeout ago", now - milliseconds(999), kRunning},
+      {"now", now, kRunning},
+      {"a nanosecond ahead", now + Ns(1), kTripped},
+      {"a year ahead", now + std::chrono::hours(24 * 365), kTripped},
+      {"the clock's last instant", Ns::max(), kTripped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     zubsim::RackState modules = rack_.State();
     modules.slots[3]->watchdogTimeout = 10;
-    modules.slots[3]->countdownStart = zubsim::TimePoint(start);
+    modules.slots[3]->countdownStart = zubsim::TimePoint(c.start);
     modules.slots[3]->tripped = false;
     rack_.Restore(modules);
-    EXPECT_EQ(State(), state);
+    EXPECT_EQ(State(), c.state);
   }
 }
 
