@@ -54,6 +54,9 @@ class FileLock {
 
   // Whether the path still names the locked file (it may have been deleted or replaced since).
   bool IsAt(const std::filesystem::path& file) const;
+  // Tells the locked file from any other file the path has named or will name while this lock
+  // is held; empty where a held file can be neither deleted nor replaced.
+  std::string Identity() const;
   // Writes this process's id and program name into the locked file, for LockSigner.
   void Sign() const;
 

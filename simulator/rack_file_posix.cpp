@@ -55,7 +55,8 @@ class Fd {
 
 // Another user's file, or one others may write, could be swapped under the rack.
 void CheckOwn(const struct stat& info, const std::filesystem::path& file, std::string_view what) {
-  if (info.st_uid != ::geteuid()) {
+  static const uid_t user = ::geteuid();  // asked once: every call checks a file or two
+  if (info.st_uid != user) {
     throw RackError(file.string() + ": the " + std::string(what) + " belongs to another user (" +
                     std::to_string(info.st_uid) + "); the rack must be the user's own");
   }
@@ -137,10 +138,15 @@ void Serve(Turns& turns, std::uint64_t turn) {
   }
 }
 
-std::string ProgramName() {
-  std::ifstream in("/proc/self/comm");
-  std::string name;
-  std::getline(in, name);
+// Read once: every open of the port signs with it, and a stream on /proc costs more than the
+// rest of an open.
+const std::string& ProgramName() {
+  static const std::string name = [] {
+    std::ifstream in("/proc/self/comm");
+    std::string line;
+    std::getline(in, line);
+    return line;
+  }();
   return name;
 }
 
@@ -288,6 +294,13 @@ bool FileLock::IsAt(const std::filesystem::path& file) const {
   return handle_ >= 0 && NamesFile(static_cast<int>(handle_), file);
 }
 
+std::string FileLock::Identity() const {
+  // An open file keeps its inode: no file made meanwhile can have its number.
+  struct stat info {};
+  if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &info) != 0) return "";
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
 void FileLock::Sign() const {
   const std::string signature = Signature(std::to_string(::getpid()), ProgramName());
   // Best effort: who holds the port is shown, nothing depends on it. Written over the last
@@ -324,18 +337,21 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
                      std::to_string(kMaxFileSize / 1024) + " KiB)");
   };
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) throw tooLarge();
-  // The file may have grown since: read no further than the limit.
-  std::string content;
-  content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[8192];
+  // Read in place, in one go when the file is as large as it was; it may have grown since: read
+  // no further than the limit.
+  std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t size = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw RackError(Describe(file, "cannot read", errno));
-    if (n == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > kMaxFileSize) throw tooLarge();
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+    if (size > kMaxFileSize) throw tooLarge();
+    if (size == content.size()) content.resize(std::min<std::size_t>(size * 2, kMaxFileSize + 1));
   }
+  content.resize(size);
+  return content;
 }
 
 void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,

@@ -69,18 +69,28 @@ class SharedRack {
  private:
   enum class Power { AsDue, Cycle, Factory };
   void Transact(const std::function<void(Backplane&)>& call, Power power);
+  // Puts the modules of the rack file's text (none: a new rack) into backplane_, powered up as
+  // due; true when they then differ from what the file holds.
+  bool Load(const std::optional<std::string>& text, const std::optional<std::string>& layoutText,
+            Power power);
   void KeepThePort();
 
-  std::filesystem::path file_, lockFile_, portFile_, tempFile_, layoutFile_;
+  std::filesystem::path file_, lockFile_, portPath_, tempFile_, layoutFile_;
   bool createFolder_;
   std::string boot_;
   Backplane backplane_;
   RackLock lock_;
   std::optional<FileLock> port_;  // while this process has the port open
   Progress done_;
-  // What the file held at this process's last look, so an unchanged file is not parsed again.
-  std::optional<std::string> lastText_;
-  StoredRack lastStored_;
+  // What the rack and layout files held at this process's last call, so that unchanged files
+  // are neither parsed nor checked again, and the digest of that layout.
+  std::optional<std::string> lastText_, lastLayout_;
+  std::string layoutDigest_;
+  // The port file the rack file names (StoredRack::portFile), and the one port_ holds.
+  std::string recordedPortFile_, heldPortFile_;
+  // Whether the last call went through: backplane_ then holds the modules of lastText_, and the
+  // rack's place has been checked.
+  bool inStepWithFile_ = false;
 };
 
 }  // namespace zubsim

@@ -16,8 +16,8 @@ constexpr std::string_view kHeader =
 // Every key of the file, for the writer and the reader alike.
 namespace key {
 constexpr std::string_view kVersion = "version", kBoot = "boot", kLayout = "layout",
-                           kModule = "module", kRemembered = "remembered", kSlot = "slot",
-                           kModel = "model", kPowerOnRead = "power_on_read",
+                           kPortFile = "port_file", kModule = "module", kRemembered = "remembered",
+                           kSlot = "slot", kModel = "model", kPowerOnRead = "power_on_read",
                            kWatchdogTimeout = "watchdog_timeout",
                            kCountdownStart = "countdown_start_ns", kTripped = "tripped",
                            kOutput = "output", kPowerOn = "power_on", kSafe = "safe";
@@ -167,6 +167,9 @@ std::string WriteState(const StoredRack& stored) {
   assign(key::kLayout);
   text(stored.layoutDigest);
   out += '\n';
+  assign(key::kPortFile);
+  text(stored.portFile);
+  out += '\n';
   for (std::size_t slot = 0; slot < stored.rack.slots.size(); ++slot) {
     if (stored.rack.slots[slot]) module(key::kModule, slot, *stored.rack.slots[slot]);
   }
@@ -209,6 +212,10 @@ StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
   StoredRack stored;
   stored.boot = Exact<std::string>(root, key::kBoot, faults);
   stored.layoutDigest = Exact<std::string>(root, key::kLayout, faults);
+  // Absent from the files of earlier builds.
+  if (root.get(key::kPortFile) != nullptr) {
+    stored.portFile = Exact<std::string>(root, key::kPortFile, faults);
+  }
   ReadModules(root, key::kModule, faults,
               [&](const toml::table& table, std::int32_t slot, ModuleState module) {
                 std::optional<ModuleState>& place =

@@ -463,8 +463,8 @@ TEST(StateFileTest, WhatIsWrittenReadsBackTheSame) {
   using zubsim::ModuleState;
   using zubsim::StoredRack;
   using zubsim::TimePoint;
-  StoredRack empty{"boot", "built-in", {}};
-  StoredRack edges{"0fe1-\"odd\"\\boot", "fnv1a64:0123456789abcdef", {}};
+  StoredRack empty{"boot", "built-in", "", {}};
+  StoredRack edges{"0fe1-\"odd\"\\boot", "fnv1a64:0123456789abcdef", "2049:1234567", {}};
   edges.rack.slots[1] =
       ModuleState{"Q\"B\\4\t",
                   false,
@@ -484,7 +484,7 @@ TEST(StateFileTest, WhatIsWrittenReadsBackTheSame) {
   edges.rack.remembered = {{3, ModuleState{"QB484", true, std::vector<ChannelState>(4, {1, 2, 3})}},
                            {3, ModuleState{"QB484", false, std::vector<ChannelState>(1)}},
                            {7, *edges.rack.slots[1]}};
-  StoredRack built{"b", "built-in", Backplane([] { return TimePoint{}; }).State()};
+  StoredRack built{"b", "built-in", "", Backplane([] { return TimePoint{}; }).State()};
   for (const StoredRack* stored : {&empty, &edges, &built}) {
     const std::string text = zubsim::WriteState(*stored);
     zubsim::StoredRack back;
