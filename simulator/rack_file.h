@@ -82,15 +82,16 @@ class FileLock {
 
 // The rack's lock, every call's: its file stays open in the process from call to call. Waiters
 // take it in turn, where the platform keeps turns, so that one that has just let it go cannot
-// take it again ahead of the others.
+// take it again ahead of the others. The same file keeps the turns of the processes waiting for
+// the port.
 class RackLock {
  public:
   explicit RackLock(std::filesystem::path file) : file_(std::move(file)) {}
   RackLock(RackLock&& other) noexcept
       : file_(std::move(other.file_)),
         handle_(std::exchange(other.handle_, -1)),
-        turns_(std::exchange(other.turns_, nullptr)),
-        turn_(other.turn_) {}
+        turn_(other.turn_),
+        portTurn_(std::exchange(other.portTurn_, std::nullopt)) {}
   RackLock& operator=(RackLock&&) = delete;
   RackLock(const RackLock&) = delete;
   RackLock& operator=(const RackLock&) = delete;
@@ -113,19 +114,34 @@ class RackLock {
   enum class Turn { InTurn, OutOfTurn };
   [[nodiscard]] Held Wait(std::chrono::milliseconds bound, Turn turn);
 
+  // Waits at most bound, in turn with the other processes waiting for it, for the lock on the
+  // port file, without the rack's lock; throws RackError naming the holder when it is not had in
+  // time. The turn lasts until PortDone, which the holder calls before it lets the port go.
+  [[nodiscard]] FileLock WaitForPort(const std::filesystem::path& portFile,
+                                     std::chrono::milliseconds bound);
+  void PortDone() noexcept;
+
  private:
   void Open();
   void Close() noexcept;
   void Unlock() noexcept;
 
   std::filesystem::path file_;
-  std::intptr_t handle_ = -1;          // the platform's file handle; -1 while closed
-  void* turns_ = nullptr;              // where the platform keeps the waiters' turns
-  std::optional<std::uint64_t> turn_;  // the turn the lock is held in
+  std::intptr_t handle_ = -1;              // the platform's file handle; -1 while closed
+  std::optional<std::uint64_t> turn_;      // the turn the lock is held in
+  std::optional<std::uint64_t> portTurn_;  // the turn the port is held in
 };
 
 // Who last signed the lock file: "process 1234 (mz4ao)"; empty when nobody has.
 std::string LockSigner(const std::filesystem::path& file);
+
+// What an open that did not have the port within the bound says.
+inline RackError PortHeld(const std::filesystem::path& portFile, std::chrono::milliseconds bound) {
+  const std::string holder = LockSigner(portFile);
+  return RackError(portFile.string() + ": the port has been held by " +
+                   (holder.empty() ? std::string("another program") : holder) + " for " +
+                   std::to_string(bound.count()) + " ms");
+}
 
 // Null when the file does not exist. Refuses, without reading it, a file that is no regular
 // file, is larger than kMaxFileSize, is another user's or may be written by others.

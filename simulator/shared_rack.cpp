@@ -28,32 +28,36 @@ std::string Digest(std::string_view text) {
 
 }  // namespace
 
-SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot)
+SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot,
+                       std::chrono::milliseconds bound)
     : file_(std::move(file.make_preferred())),
       lockFile_(WithSuffix(file_, ".lock")),
       portPath_(WithSuffix(file_, ".port")),
       tempFile_(WithSuffix(file_, ".tmp")),
       layoutFile_(file_.parent_path() / "layout.toml"),
       createFolder_(createFolder),
+      bound_(bound),
       boot_(std::move(boot)),
       backplane_(std::move(clock)),
       lock_(lockFile_) {}
+
+void SharedRack::CheckPlace() {
+  std::error_code error;
+  if (std::filesystem::is_directory(file_, error)) {
+    throw RackError(file_.string() + ": is a folder; the rack needs a file name");
+  }
+  if (createFolder_) MakePrivateFolders(file_.parent_path());
+  CheckFolder(file_.parent_path());
+}
 
 void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power power) {
   // Where the rack lives is checked before the first call and after one that failed; from then
   // on, whenever what a call reads has changed. A call that finds the rack as this process left
   // it checks, reads and writes nothing more than it must.
   const bool placeChecked = inStepWithFile_;
-  if (!placeChecked) {
-    std::error_code error;
-    if (std::filesystem::is_directory(file_, error)) {
-      throw RackError(file_.string() + ": is a folder; the rack needs a file name");
-    }
-    if (createFolder_) MakePrivateFolders(file_.parent_path());
-    CheckFolder(file_.parent_path());
-  }
+  if (!placeChecked) CheckPlace();
   const RackLock::Held held =
-      lock_.Wait(kLockBound, port_ ? RackLock::Turn::OutOfTurn : RackLock::Turn::InTurn);
+      lock_.Wait(bound_, port_ ? RackLock::Turn::OutOfTurn : RackLock::Turn::InTurn);
 
   std::optional<std::string> layoutText = ReadFileIfPresent(layoutFile_);
   // Reset never reads the old file: it is how a broken one is replaced.
@@ -126,49 +130,60 @@ bool SharedRack::Load(const std::optional<std::string>& text,
   return stored.boot != boot_;
 }
 
-// Under the rack's lock, so that no other process opens the port meanwhile.
+SharedRack::~SharedRack() {
+  if (port_) lock_.PortDone();
+}
+
+// Under the rack's lock. A port file deleted or replaced since it was locked lets another
+// program open the port, perhaps already has: the port is lost, never taken again.
 void SharedRack::KeepThePort() {
-  if (!port_ || port_->IsAt(portPath_)) return;
-  port_ = FileLock::Try(portPath_);
-  if (port_) {
-    heldPortFile_ = port_->Identity();
-    port_->Sign();
-  } else {
-    backplane_.uart_Close(backplane_.OpenPort());  // another program has it now
-  }
+  if (port_ && !port_->IsAt(portPath_)) DropThePort();
+}
+
+void SharedRack::DropThePort() {
+  if (backplane_.OpenPort() != nullptr) backplane_.uart_Close(backplane_.OpenPort());
+  lock_.PortDone();  // before the port comes free, so that the next in turn takes it
+  port_.reset();
 }
 
 Handle SharedRack::Open(const char* connection) {
-  // The rack first: one that cannot be used opens no port. The port itself is this process's.
-  Transact([](Backplane&) {}, Power::AsDue);
   if (port_) return nullptr;
-  std::optional<FileLock> lock = FileLock::Try(portPath_);
-  if (!lock) return nullptr;
-  Handle port = backplane_.uart_Open(connection);
+  const Handle port = backplane_.uart_Open(connection);
   if (port == nullptr) return nullptr;
-  lock->Sign();
-  port_ = std::move(lock);
-  heldPortFile_ = port_->Identity();
-  if (heldPortFile_ != recordedPortFile_) {
-    // A port file made anew: the rack says so before the port is used, or the port is not had.
-    try {
-      Transact([](Backplane&) {}, Power::AsDue);
-    } catch (const RackError&) {
-      backplane_.uart_Close(port);
-      port_.reset();
-      throw;
-    }
+  // The port first, without the rack: waiting openers keep no call of its holder waiting.
+  try {
+    if (!inStepWithFile_) CheckPlace();
+    port_ = lock_.WaitForPort(portPath_, bound_);
+  } catch (const RackError&) {
+    backplane_.uart_Close(port);
+    throw;
   }
-  return port;
+  port_->Sign();
+  heldPortFile_ = port_->Identity();
+  // Then the rack: one that cannot be used opens no port. Under its lock, the previous holder
+  // has made its last call, and makes no other: where this port file is another than the one
+  // the rack file names, this call records it, and the holder's next call sees the change.
+  try {
+    Transact([](Backplane&) {}, Power::AsDue);
+  } catch (const RackError&) {
+    DropThePort();
+    throw;
+  }
+  return HoldsPort(port) ? port : nullptr;
 }
 
 std::int32_t SharedRack::Close(Handle port) {
   if (!HoldsPort(port)) return 0;
   // The port comes free even when the rack has failed meanwhile.
-  const std::int32_t closed = backplane_.uart_Close(port);
-  if (closed != 0) port_.reset();
-  Transact([](Backplane&) {}, Power::AsDue);
-  return closed;
+  try {
+    Transact([](Backplane&) {}, Power::AsDue);
+  } catch (const RackError&) {
+    DropThePort();
+    throw;
+  }
+  if (!HoldsPort(port)) return 0;  // lost at this call
+  DropThePort();
+  return 1;
 }
 
 void SharedRack::PowerCycle() {

@@ -5,9 +5,9 @@
 // powers up when the file is new, when the machine has booted since the last power-up, or when the
 // layout file (layout.toml beside FILE) has changed. A file that cannot be read is kept as it is
 // and fails every call. The port is held across processes by a lock on FILE.port for as long as it
-// is open, so it comes free when its holder ends, however it ends; a port file deleted or replaced
-// while held is taken again at the holder's next call, and the port is lost when another has it by
-// then.
+// is open, so it comes free when its holder ends, however it ends; an open waits for it, in turn,
+// as long as for the rack. A port file deleted or replaced while held loses the port at the
+// holder's next call.
 #pragma once
 
 #include <filesystem>
@@ -25,9 +25,13 @@ namespace zubsim {
 class SharedRack {
  public:
   // createFolder: make the file's folder when it is missing (for the user's default rack).
-  // Tests give a clock and a boot of their own.
+  // Tests give a clock, a boot and a bound on the waits of their own.
   explicit SharedRack(std::filesystem::path file, bool createFolder = false,
-                      Clock clock = MonotonicNow, std::string boot = BootId());
+                      Clock clock = MonotonicNow, std::string boot = BootId(),
+                      std::chrono::milliseconds bound = kLockBound);
+  SharedRack(SharedRack&&) = default;
+  SharedRack& operator=(SharedRack&&) = delete;
+  ~SharedRack();
 
   const std::filesystem::path& File() const { return file_; }
   const std::filesystem::path& LayoutFile() const { return layoutFile_; }
@@ -73,10 +77,13 @@ class SharedRack {
   // due; true when they then differ from what the file holds.
   bool Load(const std::optional<std::string>& text, const std::optional<std::string>& layoutText,
             Power power);
+  void CheckPlace();
   void KeepThePort();
+  void DropThePort();
 
   std::filesystem::path file_, lockFile_, portPath_, tempFile_, layoutFile_;
   bool createFolder_;
+  std::chrono::milliseconds bound_;
   std::string boot_;
   Backplane backplane_;
   RackLock lock_;

@@ -1,6 +1,7 @@
 // The shared rack in one process: SharedRack objects on one file behave as the processes that
 // would hold them, on a clock and a boot the test sets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -40,8 +41,10 @@ class SharedRackTest : public ::testing::Test {
   // A process on the rack: a new one starts with nothing in memory.
   SharedRack Process(const std::string& boot = "boot-1") {
     return SharedRack(
-        file_, false, [this] { return now_; }, boot);
+        file_, false, [this] { return now_; }, boot, kBound);
   }
+  // Short, since what another rack of this thread holds never comes free meanwhile.
+  static constexpr milliseconds kBound{50};
   void Advance(milliseconds step) { now_ += step; }
 
   const ScratchFolder scratch_{"zubsim-store-"};
@@ -136,25 +139,39 @@ TEST_F(SharedRackTest, TripsAndPowerUps) {
   EXPECT_EQ(Read(laterInThatBoot).output, 6.0f) << "one power-up per boot";
 }
 
+// An open of a port another process holds waits for it, at most the bound, then fails naming the
+// holder.
+void ExpectRefused(SharedRack& rack, const char* why = "") {
+  try {
+    rack.Open("");
+    ADD_FAILURE() << "opened a port another holds " << why;
+  } catch (const RackError& e) {
+    EXPECT_NE(std::string(e.what()).find("rack.toml.port: the port has been held by process " +
+                                         std::to_string(::getpid()) + " (rack_store_test"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_F(SharedRackTest, PortIsExclusiveAcrossProcessesAndFreedWhenItsHolderGoes) {
   auto a = std::make_unique<SharedRack>(Process());
   SharedRack b = Process();
   Handle held = a->Open("");
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(b.Open(""), nullptr);
+  ExpectRefused(b);
   EXPECT_EQ(a->Open(""), nullptr);
   EXPECT_EQ(b.Run([&](Backplane& r) { return r.zub_WriteAO(held, 3, 1, 4, 1.0f); }), 0)
       << "a handle is good only in the process that opened it";
   EXPECT_TRUE(b.PortHolder());
   EXPECT_EQ(a->Close(static_cast<char*>(held) + 1), 0);
   EXPECT_EQ(a->Close(nullptr), 0);
-  EXPECT_EQ(b.Open(""), nullptr) << "closing a wrong handle let the port go";
+  ExpectRefused(b, "after closing a wrong handle");
   EXPECT_EQ(a->Close(held), 1);
   EXPECT_FALSE(b.PortHolder());
 
   Handle other = b.Open("");
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(a->Open(""), nullptr);
+  ExpectRefused(*a);
   EXPECT_EQ(b.Close(other), 1);
 
   ASSERT_NE(a->Open(""), nullptr);
