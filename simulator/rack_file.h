@@ -91,7 +91,8 @@ class RackLock {
       : file_(std::move(other.file_)),
         handle_(std::exchange(other.handle_, -1)),
         turn_(other.turn_),
-        portTurn_(std::exchange(other.portTurn_, std::nullopt)) {}
+        portTurn_(std::exchange(other.portTurn_, std::nullopt)),
+        opened_(other.opened_) {}
   RackLock& operator=(RackLock&&) = delete;
   RackLock(const RackLock&) = delete;
   RackLock& operator=(const RackLock&) = delete;
@@ -130,6 +131,9 @@ class RackLock {
   std::intptr_t handle_ = -1;              // the platform's file handle; -1 while closed
   std::optional<std::uint64_t> turn_;      // the turn the lock is held in
   std::optional<std::uint64_t> portTurn_;  // the turn the port is held in
+  // Which file the handle has open (device and file number, where the platform tells them),
+  // asked once at the opening rather than at every call.
+  std::pair<std::uint64_t, std::uint64_t> opened_{};
 };
 
 // Who last signed the lock file: "process 1234 (mz4ao)"; empty when nobody has.

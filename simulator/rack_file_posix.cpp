@@ -310,7 +310,12 @@ TimePoint MonotonicNow() {
   return TimePoint(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
 }
 
-void RackLock::Open() { handle_ = OpenLockFile(file_).release(); }
+void RackLock::Open() {
+  Fd fd = OpenLockFile(file_);
+  const struct stat info = Stat(fd.get(), file_);
+  opened_ = {info.st_dev, info.st_ino};
+  handle_ = fd.release();
+}
 
 void RackLock::Close() noexcept {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
@@ -341,7 +346,11 @@ RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn turn) {
                       std::to_string(bound.count()) + " ms (one stopped, or held in a debugger?)");
     }
     // Replaced or deleted since it was opened: the lock on the old file keeps nobody out.
-    if (NamesFile(fd, file_)) return Held(*this);
+    struct stat named {};
+    if (::lstat(file_.c_str(), &named) == 0 &&
+        std::pair<std::uint64_t, std::uint64_t>(named.st_dev, named.st_ino) == opened_) {
+      return Held(*this);
+    }
     Unlock();
     Close();
   }
@@ -458,12 +467,20 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
 void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
                     std::string_view content) {
   constexpr auto kChanges = RackError::Stops::Changes;
-  // A temp file left by a process that died here is stale: whoever holds the rack's lock owns it.
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
-    throw RackError(Describe(temp, "cannot remove", errno), kChanges);
-  }
   {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    auto create = [&] {
+      return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    int made = create();
+    // A temp file left by a process that died here is stale: whoever holds the rack's lock
+    // owns it.
+    if (made < 0 && errno == EEXIST) {
+      if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
+        throw RackError(Describe(temp, "cannot remove", errno), kChanges);
+      }
+      made = create();
+    }
+    Fd fd(made);
     if (fd.get() < 0) throw RackError(Describe(temp, "cannot create", errno), kChanges);
     KeepPrivate(fd.get(), temp, kChanges);
     WriteAll(fd.get(), content, temp);

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -179,6 +181,28 @@ TEST_F(SharedRackTest, PortIsExclusiveAcrossProcessesAndFreedWhenItsHolderGoes) 
   EXPECT_NE(b.Open(""), nullptr);
 }
 
+// A call that finds the rack unchanged does not look at the port file again: a program that
+// takes the port on a port file made anew says so in the rack file, and the holder of the old
+// one then makes no call through it, a read neither.
+TEST_F(SharedRackTest, PortFileMadeAnewAndTakenByAnotherEndsTheOldHoldersCalls) {
+  SharedRack a = Process();
+  SharedRack b = Process();
+  Handle held = a.Open("");
+  ASSERT_NE(held, nullptr);
+  auto read = [&](SharedRack& rack, Handle port) {
+    float value = 0;
+    return rack.Run([&](Backplane& r) { return r.zub_ReadAO(port, 3, 1, 4, &value); });
+  };
+  ASSERT_EQ(read(a, held), 1);
+  std::filesystem::remove(file_.string() + ".port");
+  Handle other = b.Open("");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(read(a, held), 0) << "two programs on the port";
+  EXPECT_FALSE(a.HoldsPort(held));
+  EXPECT_EQ(read(b, other), 1);
+  EXPECT_EQ(b.Close(other), 1);
+}
+
 TEST_F(SharedRackTest, ResetPutsBackTheLayoutsFactoryValues) {
   Put(layout_, "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 4\npower_on_value = 1.5\n");
   SharedRack rack = Process();
@@ -194,7 +218,7 @@ TEST_F(SharedRackTest, LayoutGivesTheModulesAndItsInitialValues) {
       "# two modules\n"
       "[[module]]\nslot = 2\nmodel = \"QB999-X\"\nchannels = 2\npower_on_read = false\n"
       "power_on_value = 1.5\nsafe_value = -2\n"
-      "[[module]]\nslot = 7\nmodel = \"QB484\"\nchannels = 16\n");
+      "[[module]]\nslot = 7\nmodel = \"QB48412345678901\"\nchannels = 16\n");
   SharedRack rack = Process();
   const zubsim::RackState state = rack.Look();
   for (std::size_t slot : {1u, 3u, 4u, 5u, 6u}) EXPECT_FALSE(state.slots[slot]) << slot;
@@ -203,6 +227,7 @@ TEST_F(SharedRackTest, LayoutGivesTheModulesAndItsInitialValues) {
   EXPECT_FALSE(state.slots[2]->powerOnReadable);
   EXPECT_EQ(state.slots[2]->channels, (std::vector<zubsim::ChannelState>(2, {1.5f, 1.5f, -2.0f})));
   ASSERT_TRUE(state.slots[7]);
+  EXPECT_EQ(state.slots[7]->model, "QB48412345678901") << "16 characters, the most a reply holds";
   EXPECT_TRUE(state.slots[7]->powerOnReadable);
   EXPECT_EQ(state.slots[7]->channels, (std::vector<zubsim::ChannelState>(16)));
 }
@@ -356,7 +381,8 @@ const BadFile kBadLayouts[] = {
      ":3: model must be a name of 1 to 16 characters without blanks"},
     {"model with a blank", "[[module]]\nslot = 1\nmodel = \"QB 484\"\nchannels = 1\n",
      ":3: model must be a name"},
-    {"model too long", "[[module]]\nslot = 1\nmodel = \"QB4841234567890123\"\nchannels = 1\n",
+    {"model of 17 characters",
+     "[[module]]\nslot = 1\nmodel = \"QB484123456789012\"\nchannels = 1\n",
      ":3: model must be a name"},
     {"no channels", "[[module]]\nslot = 1\nmodel = \"A\"\nchannels = 0\n",
      ":4: channels must be a whole number from 1 to 64"},
@@ -509,6 +535,28 @@ TEST(StateFileTest, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(back, *stored) << text;
     EXPECT_EQ(zubsim::WriteState(back), text);
   }
+}
+
+// A temporary file that cannot be made stops the calls that change the rack; on a rack without
+// a file yet, every call changes it, and so every call fails, a read too.
+TEST_F(SharedRackTest, UnwritableTemporaryFileStopsChangesOrEveryCallOnANewRack) {
+  std::filesystem::create_directory(file_.string() + ".tmp");  // cannot be removed or made
+  auto stops = [](const std::function<void()>& call) -> std::optional<RackError::Stops> {
+    try {
+      call();
+    } catch (const RackError& e) {
+      return e.stops();
+    }
+    return std::nullopt;
+  };
+  SharedRack rack = Process();
+  EXPECT_EQ(stops([&] { rack.Look(); }), RackError::Stops::EveryCall) << "no file yet";
+  std::filesystem::remove(file_.string() + ".tmp");
+  Write(rack, 1.0f, 2.0f, 3.0f, 0);
+
+  std::filesystem::create_directory(file_.string() + ".tmp");
+  EXPECT_EQ(stops([&] { rack.Look(); }), std::nullopt) << "a read on a rack with its file";
+  EXPECT_EQ(stops([&] { rack.PowerCycle(); }), RackError::Stops::Changes);
 }
 
 // ---- where the rack lives ----
