@@ -79,7 +79,15 @@ void KeepPrivate(int fd, const std::filesystem::path& file, RackError::Stops sto
 }
 
 // Non-blocking, so that a FIFO in the file's place is refused instead of waited on.
-Fd OpenLockFile(const std::filesystem::path& file) {
+FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// Whether the path names the file (no link to it).
+bool NamesFile(const FileId& opened, const std::filesystem::path& file) {
+  struct stat named {};
+  return ::lstat(file.c_str(), &named) == 0 && IdOf(named) == opened;
+}
+
+Fd OpenLockFile(const std::filesystem::path& file, FileId* opened = nullptr) {
   Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
   if (fd.get() < 0) {
     if (errno == ELOOP) throw RackError(file.string() + ": is a symbolic link, not a lock file");
@@ -90,17 +98,8 @@ Fd OpenLockFile(const std::filesystem::path& file) {
   CheckOwn(info, file, "lock file");
   // Made just now under a umask that took owner bits away: the next program could not open it.
   if ((info.st_mode & 0600) != 0600) KeepPrivate(fd.get(), file, RackError::Stops::EveryCall);
+  if (opened != nullptr) *opened = IdOf(info);
   return fd;
-}
-
-bool IsSameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool NamesFile(int fd, const std::filesystem::path& file) {
-  struct stat held {
-  }, named{};
-  return ::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && IsSameFile(held, named);
 }
 
 void WriteAll(int fd, std::string_view content, const std::filesystem::path& file) {
@@ -310,12 +309,7 @@ TimePoint MonotonicNow() {
   return TimePoint(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
 }
 
-void RackLock::Open() {
-  Fd fd = OpenLockFile(file_);
-  const struct stat info = Stat(fd.get(), file_);
-  opened_ = {info.st_dev, info.st_ino};
-  handle_ = fd.release();
-}
+void RackLock::Open() { handle_ = OpenLockFile(file_, &opened_).release(); }
 
 void RackLock::Close() noexcept {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
@@ -346,11 +340,7 @@ RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn turn) {
                       std::to_string(bound.count()) + " ms (one stopped, or held in a debugger?)");
     }
     // Replaced or deleted since it was opened: the lock on the old file keeps nobody out.
-    struct stat named {};
-    if (::lstat(file_.c_str(), &named) == 0 &&
-        std::pair<std::uint64_t, std::uint64_t>(named.st_dev, named.st_ino) == opened_) {
-      return Held(*this);
-    }
+    if (NamesFile(opened_, file_)) return Held(*this);
     Unlock();
     Close();
   }
@@ -391,24 +381,24 @@ void RackLock::PortDone() noexcept {
 
 std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
   for (;;) {
-    Fd fd = OpenLockFile(file);
+    FileId opened;
+    Fd fd = OpenLockFile(file, &opened);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) return std::nullopt;
       throw RackError(Describe(file, "cannot lock", errno));
     }
-    if (NamesFile(fd.get(), file)) return FileLock(fd.release());
+    if (NamesFile(opened, file)) return FileLock(fd.release(), opened);
   }
 }
 
 bool FileLock::IsAt(const std::filesystem::path& file) const {
-  return handle_ >= 0 && NamesFile(static_cast<int>(handle_), file);
+  return handle_ >= 0 && NamesFile(opened_, file);
 }
 
 std::string FileLock::Identity() const {
   // An open file keeps its inode: no file made meanwhile can have its number.
-  struct stat info {};
-  if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &info) != 0) return "";
-  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  if (handle_ < 0) return "";
+  return std::to_string(opened_.first) + ":" + std::to_string(opened_.second);
 }
 
 void FileLock::Sign() const {
