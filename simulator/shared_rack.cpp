@@ -94,13 +94,13 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
       if (!text) throw RackError(e.what());
       throw;
     }
-    ++done_.writes;
+    ++counts_.writes;
     lastText_ = std::move(next);
   } else if (!unchanged) {
     lastText_ = std::move(text);
   }
   lastLayout_ = std::move(layoutText);
-  ++done_.calls;
+  ++counts_.calls;
   inStepWithFile_ = true;
 }
 
@@ -194,7 +194,7 @@ void SharedRack::FactoryReset() {
   Transact([](Backplane&) {}, Power::Factory);
 }
 
-RackState SharedRack::Look() {
+RackState SharedRack::ModulesNow() {
   return Run([](Backplane& b) {
     b.ApplyDueTrips();
     return b.State();

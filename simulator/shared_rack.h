@@ -48,7 +48,7 @@ class SharedRack {
   void PowerCycle();
   void FactoryReset();
   // The modules as they are now, with every due trip applied.
-  RackState Look();
+  RackState ModulesNow();
   // Null while the port is free; else who holds it ("process 1234 (mz4ao)", or "another
   // program" when the holder cannot be told).
   std::optional<std::string> PortHolder();
@@ -65,10 +65,10 @@ class SharedRack {
   }
   // How many calls on the rack went through, and how many of them stored a change: a fault is
   // mended once a call of the kind it stopped goes through.
-  struct Progress {
+  struct CallCounts {
     std::uint64_t calls = 0, writes = 0;
   };
-  Progress Done() const { return done_; }
+  CallCounts Counts() const { return counts_; }
 
  private:
   enum class Power { AsDue, Cycle, Factory };
@@ -88,7 +88,7 @@ class SharedRack {
   Backplane backplane_;
   RackLock lock_;
   std::optional<FileLock> port_;  // while this process has the port open
-  Progress done_;
+  CallCounts counts_;
   // What the rack and layout files held at this process's last call, so that unchanged files
   // are neither parsed nor checked again, and the digest of that layout.
   std::optional<std::string> lastText_, lastLayout_;

@@ -352,7 +352,7 @@ TEST_F(ProcessTest, TwoProcessesChangingTheRackAtOnceLoseNothing) {
   cycler.join();
   EXPECT_EQ(cyclerFault, "");
   EXPECT_GT(cycles, 0);
-  const zubsim::RackState state = zubsim::SharedRack(file_).Look();
+  const zubsim::RackState state = zubsim::SharedRack(file_).ModulesNow();
   ASSERT_TRUE(state.slots[3]);
   for (long k = kWrites - 4; k < kWrites; ++k) {
     EXPECT_EQ(state.slots[3]->channels[static_cast<std::size_t>(k % 4)].powerOn,

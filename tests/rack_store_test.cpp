@@ -220,7 +220,7 @@ TEST_F(SharedRackTest, LayoutGivesTheModulesAndItsInitialValues) {
       "power_on_value = 1.5\nsafe_value = -2\n"
       "[[module]]\nslot = 7\nmodel = \"QB48412345678901\"\nchannels = 16\n");
   SharedRack rack = Process();
-  const zubsim::RackState state = rack.Look();
+  const zubsim::RackState state = rack.ModulesNow();
   for (std::size_t slot : {1u, 3u, 4u, 5u, 6u}) EXPECT_FALSE(state.slots[slot]) << slot;
   ASSERT_TRUE(state.slots[2]);
   EXPECT_EQ(state.slots[2]->model, "QB999-X");
@@ -245,14 +245,14 @@ TEST_F(SharedRackTest, ChangedLayoutPowersUpAndKeepsTheModulesThatStayed) {
       "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 4\n"
       "[[module]]\nslot = 1\nmodel = \"QB488\"\nchannels = 4\nsafe_value = 0.5\n");
   EXPECT_EQ(Read(rack), (Cells{2.5f, 2.5f, -1.0f, 20, 0}));
-  const zubsim::RackState state = rack.Look();
+  const zubsim::RackState state = rack.ModulesNow();
   EXPECT_FALSE(state.slots[5]);
   ASSERT_TRUE(state.slots[1]);
   EXPECT_EQ(state.slots[1]->channels, (std::vector<zubsim::ChannelState>(4, {0, 0, 0.5f})))
       << "a module of another size is another module";
 
   std::filesystem::remove(layout_);
-  EXPECT_TRUE(rack.Look().slots[5]) << "without a layout file, the built-in rack";
+  EXPECT_TRUE(rack.ModulesNow().slots[5]) << "without a layout file, the built-in rack";
 }
 
 constexpr std::string_view kSlot3 = "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 4\n";
@@ -281,9 +281,9 @@ TEST_F(SharedRackTest, ModuleMemoryOutlivesALayoutThatLeftItOut) {
 
     Put(layout_, c.meanwhile);
     if (c.fails) {
-      EXPECT_THROW(rack.Look(), RackError);
+      EXPECT_THROW(rack.ModulesNow(), RackError);
     } else {
-      const zubsim::RackState state = rack.Look();
+      const zubsim::RackState state = rack.ModulesNow();
       if (state.slots[3]) {
         EXPECT_EQ(state.slots[3]->channels[1], (zubsim::ChannelState{})) << "a module anew";
       }
@@ -296,7 +296,8 @@ TEST_F(SharedRackTest, ModuleMemoryOutlivesALayoutThatLeftItOut) {
     EXPECT_EQ(Read(rack), (Cells{c.fails ? 1.0f : 2.5f, 2.5f, 6.5f, 30, 0}))
         << (c.fails ? "the layout is as before: no power-up" : "powered up");
     rack.FactoryReset();
-    EXPECT_TRUE(rack.Look().remembered.empty()) << "reset forgets the modules out of the rack";
+    EXPECT_TRUE(rack.ModulesNow().remembered.empty())
+        << "reset forgets the modules out of the rack";
   }
 }
 
@@ -324,14 +325,14 @@ TEST_F(SharedRackTest, ModulesSwappingSlotsPowerUpAndKeepTheirMemory) {
   ASSERT_EQ(rack.Close(port), 1);
 
   Put(layout_, kSwapped);
-  const zubsim::RackState swapped = rack.Look();
+  const zubsim::RackState swapped = rack.ModulesNow();
   ASSERT_TRUE(swapped.slots[2] && swapped.slots[7]);
   EXPECT_EQ(swapped.slots[2]->model, "QB488");
   EXPECT_EQ(swapped.slots[2]->channels[0], (zubsim::ChannelState{})) << "another module";
   EXPECT_EQ(swapped.remembered.size(), 2u);
 
   Put(layout_, kBefore);
-  const zubsim::RackState back = rack.Look();
+  const zubsim::RackState back = rack.ModulesNow();
   for (std::size_t slot : {2u, 7u}) {
     ASSERT_TRUE(back.slots[slot]);
     const auto value = static_cast<float>(slot);
@@ -351,7 +352,7 @@ TEST_F(SharedRackTest, ReadOnlyCallDoesNotReplaceTheFile) {
   Put(file_, marked);
   SharedRack reader = Process();
   EXPECT_EQ(Read(reader), (Cells{1.0f, 2.0f, 3.0f, 0, 0}));
-  reader.Look();
+  reader.ModulesNow();
   EXPECT_EQ(Slurp(file_), marked);
 }
 
@@ -468,7 +469,7 @@ TEST_F(SharedRackTest, UnusableStateFileIsKeptAndFailsEveryCallUntilReset) {
     SharedRack rack = Process();
     for (int i = 0; i < 2; ++i) {
       try {
-        rack.Look();
+        rack.ModulesNow();
         ADD_FAILURE() << "the call went through";
       } catch (const RackError& e) {
         const std::string message = e.what();
@@ -550,12 +551,12 @@ TEST_F(SharedRackTest, UnwritableTemporaryFileStopsChangesOrEveryCallOnANewRack)
     return std::nullopt;
   };
   SharedRack rack = Process();
-  EXPECT_EQ(stops([&] { rack.Look(); }), RackError::Stops::EveryCall) << "no file yet";
+  EXPECT_EQ(stops([&] { rack.ModulesNow(); }), RackError::Stops::EveryCall) << "no file yet";
   std::filesystem::remove(file_.string() + ".tmp");
   Write(rack, 1.0f, 2.0f, 3.0f, 0);
 
   std::filesystem::create_directory(file_.string() + ".tmp");
-  EXPECT_EQ(stops([&] { rack.Look(); }), std::nullopt) << "a read on a rack with its file";
+  EXPECT_EQ(stops([&] { rack.ModulesNow(); }), std::nullopt) << "a read on a rack with its file";
   EXPECT_EQ(stops([&] { rack.PowerCycle(); }), RackError::Stops::Changes);
 }
 
@@ -571,7 +572,7 @@ TEST_F(SharedRackTest, MissingFolderOrAFolderForTheFileFailsAndCreatesNothing) {
   std::filesystem::create_directory(folder_ / "a-folder");
   SharedRack onFolder(
       folder_ / "a-folder", false, [this] { return now_; }, "boot-1");
-  EXPECT_THROW(onFolder.Look(), RackError);
+  EXPECT_THROW(onFolder.ModulesNow(), RackError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
                           std::filesystem::directory_iterator()),
             1)

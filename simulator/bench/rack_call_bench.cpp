@@ -210,10 +210,10 @@ Setup Arrange(std::string_view layout, const std::filesystem::path& rackFile,
         text += Module(slot, "R" + std::to_string(round) + "-" + std::to_string(slot));
       }
       put(text);
-      rack.Look();
+      rack.ModulesNow();
     }
     std::filesystem::remove(rackLayout);
-    if (rack.Look().remembered.size() != zubsim::kMaxRemembered) Fail("not 32 remembered");
+    if (rack.ModulesNow().remembered.size() != zubsim::kMaxRemembered) Fail("not 32 remembered");
     std::filesystem::copy_file(rackFile, floorFile);
     return {};
   }
