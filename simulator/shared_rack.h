@@ -7,7 +7,8 @@
 // and fails every call. The port is held across processes by a lock on FILE.port for as long as it
 // is open, so it comes free when its holder ends, however it ends; an open waits for it, in turn,
 // as long as for the rack. A port file deleted or replaced while held loses the port at the
-// holder's next call.
+// holder's first call after another program took the port on the new one: that program records
+// in FILE which port file it holds, so a call that finds FILE unchanged need not look again.
 #pragma once
 
 #include <filesystem>

@@ -194,7 +194,10 @@ TEST_F(SharedRackTest, PortFileMadeAnewAndTakenByAnotherEndsTheOldHoldersCalls) 
     return rack.Run([&](Backplane& r) { return r.zub_ReadAO(port, 3, 1, 4, &value); });
   };
   ASSERT_EQ(read(a, held), 1);
-  std::filesystem::remove(file_.string() + ".port");
+  std::error_code inUse;
+  if (!std::filesystem::remove(file_.string() + ".port", inUse)) {
+    GTEST_SKIP() << "a held port file cannot be deleted here: " << inUse.message();
+  }
   Handle other = b.Open("");
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(read(a, held), 0) << "two programs on the port";
