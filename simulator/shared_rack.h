@@ -75,7 +75,7 @@ class SharedRack {
   void Transact(const std::function<void(Backplane&)>& call, Power power);
   void CheckPlace();
   void KeepThePort();
-  void DropThePort();
+  void DropThePort(bool closed = false);
 
   std::filesystem::path file_, lockFile_, portFile_, tempFile_, layoutFile_;
   bool createFolder_;

@@ -741,7 +741,7 @@ TEST_F(ProcessTest, NewRackOnAFullDiskFailsWithAMessage) {
 // The port file deleted every 20 ms while 8 processes contend for the port: no call goes
 // through after another process has opened the port, and every process gets its cycles done.
 TEST_F(ProcessTest, PortStaysExclusiveWhileItsFileIsDeletedAgainAndAgain) {
-  constexpr int kCycles = 150;
+  constexpr int kCycles = 300;
   ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
   const std::filesystem::path port = file_.string() + ".port";
   Meddler deleter(std::chrono::milliseconds(20), [&] { ::unlink(port.c_str()); });
