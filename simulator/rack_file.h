@@ -100,6 +100,8 @@ class RackLock {
         handle_(std::exchange(other.handle_, -1)),
         turn_(other.turn_),
         portTurn_(std::exchange(other.portTurn_, std::nullopt)),
+        portRun_(other.portRun_),
+        portKept_(other.portKept_),
         opened_(other.opened_) {}
   RackLock& operator=(RackLock&&) = delete;
   RackLock(const RackLock&) = delete;
@@ -125,10 +127,12 @@ class RackLock {
 
   // Waits at most bound, in turn with the other processes waiting for it, for the lock on the
   // port file, without the rack's lock; throws RackError naming the holder when it is not had in
-  // time. The turn lasts until PortDone, which the holder calls before it lets the port go.
+  // time. The turn lasts until PortDone, which the holder calls before it lets the port go, or
+  // PortClosed, after which a next open soon enough may still take the port in that turn.
   [[nodiscard]] FileLock WaitForPort(const std::filesystem::path& portFile,
                                      std::chrono::milliseconds bound);
   void PortDone() noexcept;
+  void PortClosed() noexcept;
 
  private:
   void Open();
@@ -136,10 +140,12 @@ class RackLock {
   void Unlock() noexcept;
 
   std::filesystem::path file_;
-  std::intptr_t handle_ = -1;              // the platform's file handle; -1 while closed
-  std::optional<std::uint64_t> turn_;      // the turn the lock is held in
-  std::optional<std::uint64_t> portTurn_;  // the turn the port is held in
-  FileId opened_;                          // which file the handle has open
+  std::intptr_t handle_ = -1;                         // the platform's file handle; -1 while closed
+  std::optional<std::uint64_t> turn_;                 // the turn the lock is held in
+  std::optional<std::uint64_t> portTurn_;             // the turn the port is held in
+  int portRun_ = 0;                                   // opens in a row in that turn
+  std::chrono::steady_clock::time_point portKept_{};  // when the turn goes after a close
+  FileId opened_;                                     // which file the handle has open
 };
 
 // Who last signed the lock file: "process 1234 (mz4ao)"; empty when nobody has.

@@ -122,20 +122,33 @@ void WriteAll(int fd, std::string_view content, const std::filesystem::path& fil
 // numbers up to its own when it lets the lock go.
 struct Counters {
   std::uint64_t next = 0, served = 0;
+  // Until when (steady clock, nanoseconds) the holder that has just closed the port keeps its
+  // turn for its next open; 0 once the turn is served.
+  std::int64_t handover = 0;
   std::uint64_t check = 0;  // tells a whole record from a torn or damaged one
 };
 constexpr off_t kRackTurns = 0;
 constexpr off_t kPortTurns = sizeof(Counters);
 constexpr auto kPatience = std::chrono::milliseconds(20);
 constexpr auto kShortestPause = std::chrono::microseconds(20);
-constexpr auto kLongestPause = std::chrono::milliseconds(2);
+constexpr auto kLongestPause = std::chrono::milliseconds(20);
 // What one turn takes at first guess, before the waiter has seen any served: about a call for
 // the rack, a port cycle (open, two calls, close) for the port.
 constexpr auto kRackTurn = std::chrono::microseconds(15);
 constexpr auto kPortTurn = std::chrono::microseconds(150);
+// A holder that closes the port while others wait for it may open it again within kHandover,
+// kPortRun times in a row, before the next in turn: a new holder first reads the state the last
+// one wrote, which costs more than a cycle of its own.
+constexpr auto kHandover = std::chrono::microseconds(500);
+constexpr int kPortRun = 4;
 
 std::uint64_t CheckOf(const Counters& c) {
-  return c.next ^ (c.served * 0x9e3779b97f4a7c15u) ^ 0x6d7a34616f2d7475u;
+  return c.next ^ (c.served * 0x9e3779b97f4a7c15u) ^
+         (static_cast<std::uint64_t>(c.handover) * 0xc2b2ae3d27d4eb4fu) ^ 0x6d7a34616f2d7475u;
+}
+
+std::int64_t Nanoseconds(std::chrono::steady_clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
 std::optional<Counters> ReadCounters(int fd, off_t at) {
@@ -188,6 +201,7 @@ void Serve(int fd, off_t at, std::uint64_t turn) {
       fd, at,
       [&](Counters& c) {
         if (static_cast<std::int64_t>(c.served - (turn + 1)) < 0) c.served = turn + 1;
+        c.handover = 0;
       },
       std::chrono::steady_clock::now() + kPatience);
 }
@@ -205,8 +219,12 @@ bool WaitInTurn(int fd, off_t at, std::optional<std::uint64_t> turn,
   for (;;) {
     const steady_clock::time_point now = steady_clock::now();
     std::int64_t ahead = 0;
+    // The last holder's handover: under way, or run out.
+    bool handingOver = false, handedOver = false;
     if (turn) {
       const std::optional<Counters> c = ReadCounters(fd, at);
+      handingOver = c && c->handover >= Nanoseconds(now);
+      handedOver = c && c->handover != 0 && !handingOver;
       if (c && c->served != seen) {
         if (seen && c->served - *seen < 1000) {
           const auto sample = (now - progress) / static_cast<std::int64_t>(c->served - *seen);
@@ -219,36 +237,33 @@ bool WaitInTurn(int fd, off_t at, std::optional<std::uint64_t> turn,
       ahead = seen ? static_cast<std::int64_t>(*turn - *seen) : 1;
     }
     const bool stalled = now - progress >= kPatience;
-    if (ahead <= 0 || stalled) {
+    if (ahead <= 0 || (ahead == 1 && handedOver) || (stalled && !handingOver)) {
       if (take()) {
         if (ahead <= 0) return true;
-        // Out of turn: only when nobody has been served meanwhile.
+        // Out of turn: only when nobody has been served meanwhile, nor handed the port over.
         const std::optional<Counters> c = ReadCounters(fd, at);
-        if (!c || c->served == seen) return true;
+        if (!c || (c->served == seen && c->handover < Nanoseconds(steady_clock::now()))) {
+          return true;
+        }
         untake();
         continue;
       }
     }
     if (now >= deadline) return false;
-    auto pause =
-        ahead <= 0
-            ? kShortestPause
-            : std::chrono::duration_cast<std::chrono::microseconds>((2 * ahead - 1) * perTurn / 8);
-    if (stalled) pause = kLongestPause / 2;
+    // Next: polls often, since a turn often ends early. Further back: wakes about when it may
+    // be next, so that a long queue costs few wake-ups.
+    std::chrono::microseconds pause = kShortestPause;
+    if (ahead > 1) pause = (ahead - 1) * perTurn / 2;
+    if (stalled) pause = std::chrono::milliseconds(1);
     std::this_thread::sleep_for(
         std::clamp<std::chrono::microseconds>(pause, kShortestPause, kLongestPause));
   }
 }
 
-// Read once: every open of the port signs with it, and a stream on /proc costs more than the
-// rest of an open.
-const std::string& ProgramName() {
-  static const std::string name = [] {
-    std::ifstream in("/proc/self/comm");
-    std::string line;
-    std::getline(in, line);
-    return line;
-  }();
+std::string ProgramName() {
+  std::ifstream in("/proc/self/comm");
+  std::string name;
+  std::getline(in, name);
   return name;
 }
 
@@ -357,8 +372,19 @@ FileLock RackLock::WaitForPort(const std::filesystem::path& portFile,
   const auto deadline = std::chrono::steady_clock::now() + bound;
   if (handle_ < 0) Open();
   const int fd = static_cast<int>(handle_);
+  if (portTurn_ && std::chrono::steady_clock::now() < portKept_) {
+    // Opened again within the handover: still this process's turn unless another took it.
+    const std::optional<Counters> c = ReadCounters(fd, kPortTurns);
+    if (c && c->served == *portTurn_) {
+      if (std::optional<FileLock> port = FileLock::Try(portFile)) {
+        ++portRun_;
+        return std::move(*port);
+      }
+    }
+  }
   PortDone();
   portTurn_ = Draw(fd, kPortTurns, deadline);
+  portRun_ = 1;
   std::optional<FileLock> port;
   try {
     if (WaitInTurn(
@@ -377,6 +403,19 @@ FileLock RackLock::WaitForPort(const std::filesystem::path& portFile,
 void RackLock::PortDone() noexcept {
   if (portTurn_ && handle_ >= 0) Serve(static_cast<int>(handle_), kPortTurns, *portTurn_);
   portTurn_.reset();
+}
+
+void RackLock::PortClosed() noexcept {
+  const auto now = std::chrono::steady_clock::now();
+  const auto until = now + kHandover;
+  if (portTurn_ && handle_ >= 0 && portRun_ < kPortRun &&
+      UpdateCounters(
+          static_cast<int>(handle_), kPortTurns,
+          [&](Counters& c) { c.handover = Nanoseconds(until); }, now + kPatience)) {
+    portKept_ = until;
+  } else {
+    PortDone();
+  }
 }
 
 std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
@@ -402,7 +441,8 @@ std::string FileLock::Identity() const {
 }
 
 void FileLock::Sign() const {
-  const std::string signature = Signature(std::to_string(::getpid()), ProgramName());
+  static const std::string name = ProgramName();
+  const std::string signature = Signature(std::to_string(::getpid()), name);
   // Best effort: who holds the port is shown, nothing depends on it. Written over the last
   // signature at the same length, which spares the file system a truncation.
   [[maybe_unused]] const ssize_t n =

@@ -192,6 +192,7 @@ FileLock RackLock::WaitForPort(const std::filesystem::path& portFile,
 }
 
 void RackLock::PortDone() noexcept {}
+void RackLock::PortClosed() noexcept {}
 
 std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
   OwnedHandle handle = OpenLockFile(file);

@@ -140,9 +140,14 @@ void SharedRack::KeepThePort() {
   if (port_ && !port_->IsAt(portPath_)) DropThePort();
 }
 
-void SharedRack::DropThePort() {
+void SharedRack::DropThePort(bool closed) {
   if (backplane_.OpenPort() != nullptr) backplane_.uart_Close(backplane_.OpenPort());
-  lock_.PortDone();  // before the port comes free, so that the next in turn takes it
+  // Before the port comes free, so that the next in turn takes it.
+  if (closed) {
+    lock_.PortClosed();
+  } else {
+    lock_.PortDone();
+  }
   port_.reset();
 }
 
@@ -182,7 +187,7 @@ std::int32_t SharedRack::Close(Handle port) {
     throw;
   }
   if (!HoldsPort(port)) return 0;  // lost at this call
-  DropThePort();
+  DropThePort(true);
   return 1;
 }
 

@@ -80,7 +80,7 @@ class SharedRack {
             Power power);
   void CheckPlace();
   void KeepThePort();
-  void DropThePort();
+  void DropThePort(bool closed = false);
 
   std::filesystem::path file_, lockFile_, portPath_, tempFile_, layoutFile_;
   bool createFolder_;

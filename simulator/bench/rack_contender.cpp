@@ -11,8 +11,8 @@
 // when it changed, and for the write stored with the same exchange-rename.
 //
 // With LOG, appends to it, for each cycle, "hold OPENED CLOSING" (monotonic nanoseconds: the
-// open's return and the close's call) and "call START" for each call that went through, so that
-// a checker can find a call made while another process held the port.
+// open's return and the close's call) and "call OPENED START" for each of its calls that went
+// through, so that a checker can find a call made after another process had opened the port.
 //
 // Usage: rack_contender MODE START SECONDS CYCLES SLOT CHANNEL TOTAL OWN [LOG]
 #include <fcntl.h>
@@ -155,8 +155,9 @@ int main(int argc, char** argv) {
       closing = MonotonicNs();
       const bool closed = uart_Close(port) != 0;
       if (log != nullptr) {
-        if (read) records += "call " + std::to_string(readAt) + "\n";
-        if (wrote) records += "call " + std::to_string(writeAt) + "\n";
+        const std::string cycle = "call " + std::to_string(opened) + " ";
+        if (read) records += cycle + std::to_string(readAt) + "\n";
+        if (wrote) records += cycle + std::to_string(writeAt) + "\n";
       }
       wrote = wrote && closed;
     }
