@@ -374,6 +374,10 @@ FileLock RackLock::WaitForPort(const std::filesystem::path& portFile,
     }
   }
   PortDone();
+  // Nobody waits or holds it in turn: a free port is taken without a number.
+  if (const std::optional<Counters> c = ReadCounters(fd, kPortTurns); c && c->next == c->served) {
+    if (std::optional<FileLock> port = FileLock::Try(portFile)) return std::move(*port);
+  }
   portTurn_ = Draw(fd, kPortTurns, deadline);
   portRun_ = 1;
   std::optional<FileLock> port;
