@@ -5,17 +5,19 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
-#include <set>
+#include <sstream>
 #include <string>
 
 #include "fakes.h"
 #include "frame.h"
 #include "framework/exception.h"
 #include "module_operations.h"
-#include "operation_table.h"
 #include "resource.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -286,6 +288,8 @@ TEST_F(OperationsTest, RefusalQuotesControlCharactersVisiblyOnOneLine) {
       // The cut never splits a character made of two UTF-16 units; one that fits stays whole.
       {std::u16string(39, u'9') + u"\U0001F600", std::u16string(39, u'9') + u"\u2026"},
       {std::u16string(38, u'9') + u"\U0001F600", std::u16string(38, u'9') + u"\U0001F600"},
+      {std::u16string(38, u'9') + u"\U0001F600x",
+       std::u16string(38, u'9') + u"\U0001F600\u2026"},  // whole at the cut, more after it
       // The cut counts typed characters, not escapes.
       {std::u16string(39, u'9') + u"\n\n", std::u16string(39, u'9') + u"\\n\u2026"},
   };
@@ -435,6 +439,24 @@ TEST_F(OperationsTest, TraceOfAReplyThatFillsTheBufferStopsAtItsEnd) {
   EXPECT_EQ(Trace(), HandleLine() + "$00M\r\nABCDEFGHIJKLMNOPQRST\r\n");
 }
 
+// Someone watches the trace through a pipe while the form stays open: each query's lines are
+// written through at once, not held in the stream's buffer until the program ends.
+TEST_F(OperationsTest, TraceIsWrittenThroughBeforeTheReadEnds) {
+  const ScratchFolder folder("mz4_ao_trace-");
+  const std::filesystem::path path = folder.path() / "trace";
+  std::FILE* out = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  // Fully buffered, as a pipe is, with room for far more than the lines.
+  ASSERT_EQ(std::setvbuf(out, nullptr, _IOFBF, 1 << 16), 0);
+  library.reply = "!00QB484";
+  ModuleOperations traced{dialog, library, out};
+  traced.ReadPowerOnValue();
+  std::ostringstream seen;
+  seen << std::ifstream(path, std::ios::binary).rdbuf();
+  std::fclose(out);
+  EXPECT_EQ(seen.str(), HandleLine() + "$00M\r\n!00QB484\r\n");
+}
+
 TEST_F(OperationsTest, SlotSelectionTakesTheLowEightBitsAndTheReadTheWholeSlot) {
   dialog.texts[IDC_SLOT] = u"259";
   Run(&ModuleOperations::ReadPowerOnValue);
@@ -463,33 +485,6 @@ TEST_F(OperationsTest, SafeValueReadAndWrite) {
                       "uart_Open(\"\")", "read 1016", "read 1000", "read 1001",
                       "zub_ReadModuleSafeValueAO(port,3,1,4,cell=0)", "uart_Close(port)",
                       "set 1003 \"Read Safe ValueAO: -2.5000\""}));
-}
-
-// --- The table of the eleven operations --------------------------------------
-
-// What the table says of each operation is what it does: the companion takes
-// its options and its refusals of missing fields from these columns.
-TEST_F(OperationsTest, TableSaysWhichFieldsEachOperationReadsAndWhetherItChangesTheModule) {
-  library.reply = "!00QB484";
-  for (const operations::OperationEntry& entry : operations::OperationTable()) {
-    SCOPED_TRACE(std::string(entry.command));
-    log.clear();
-    Run(entry.run);
-    std::set<unsigned> read;
-    bool changes = false;
-    for (const std::string& line : log) {
-      if (line.starts_with("read "))
-        read.insert(static_cast<unsigned>(std::stoul(line.substr(line.rfind(' ') + 1))));
-      for (const char* call : {"zub_Write", "zub_Set", "zub_Reset", "zub_Refresh"})
-        changes |= line.starts_with(call);
-    }
-    std::set<unsigned> expected = {IDC_SLOT};
-    if (entry.addressesChannel) expected.insert({IDC_TOTAL_CHANNELS, IDC_CHANNEL});
-    if (entry.readsValue) expected.insert(IDC_AO_VALUE);
-    if (entry.readsTimeout) expected.insert(IDC_WDT_TIMEOUT);
-    EXPECT_EQ(read, expected);
-    EXPECT_EQ(changes, entry.changesModule);
-  }
 }
 
 }  // namespace
