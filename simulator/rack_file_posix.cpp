@@ -206,6 +206,12 @@ void Serve(int fd, off_t at, std::uint64_t turn) {
       std::chrono::steady_clock::now() + kPatience);
 }
 
+// Whether the last holder's handover is under way. One further off than a handover lasts is
+// another clock's (a process in another time namespace), and holds nobody up.
+bool IsHandingOver(const Counters& c, std::chrono::steady_clock::time_point now) {
+  return c.handover >= Nanoseconds(now) && c.handover <= Nanoseconds(now + kHandover);
+}
+
 // Waits for take() to have the lock, in turn (turn set) or whenever it is free, until deadline;
 // sleeps between the tries, about as long as the turns ahead take. untake() lets the lock go
 // again when it was had out of turn while the queue still moves.
@@ -223,7 +229,7 @@ bool WaitInTurn(int fd, off_t at, std::optional<std::uint64_t> turn,
     bool handingOver = false, handedOver = false;
     if (turn) {
       const std::optional<Counters> c = ReadCounters(fd, at);
-      handingOver = c && c->handover >= Nanoseconds(now);
+      handingOver = c && IsHandingOver(*c, now);
       handedOver = c && c->handover != 0 && !handingOver;
       if (c && c->served != seen) {
         if (seen && c->served - *seen < 1000) {
@@ -242,7 +248,7 @@ bool WaitInTurn(int fd, off_t at, std::optional<std::uint64_t> turn,
         if (ahead <= 0) return true;
         // Out of turn: only when nobody has been served meanwhile, nor handed the port over.
         const std::optional<Counters> c = ReadCounters(fd, at);
-        if (!c || (c->served == seen && c->handover < Nanoseconds(steady_clock::now()))) {
+        if (!c || (c->served == seen && !IsHandingOver(*c, steady_clock::now()))) {
           return true;
         }
         untake();
@@ -383,6 +389,10 @@ FileLock RackLock::WaitForPort(const std::filesystem::path& portFile,
     }
   }
   PortDone();
+  // Nobody waits or holds it in turn: a free port is taken without a number.
+  if (const std::optional<Counters> c = ReadCounters(fd, kPortTurns); c && c->next == c->served) {
+    if (std::optional<FileLock> port = FileLock::Try(portFile)) return std::move(*port);
+  }
   portTurn_ = Draw(fd, kPortTurns, deadline);
   portRun_ = 1;
   std::optional<FileLock> port;

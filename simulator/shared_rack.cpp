@@ -130,9 +130,8 @@ bool SharedRack::Load(const std::optional<std::string>& text,
   return stored.boot != boot_;
 }
 
-SharedRack::~SharedRack() {
-  if (port_) lock_.PortDone();
-}
+// A turn kept for the next open is given up too.
+SharedRack::~SharedRack() { lock_.PortDone(); }
 
 // Under the rack's lock. A port file deleted or replaced since it was locked lets another
 // program open the port, perhaps already has: the port is lost, never taken again.

@@ -183,14 +183,20 @@ TEST_F(ProcessTest, AValueOneProcessWritesTheNextReads) {
             (Lines{"ok", "2.500000", "7.250000", "ok"}));
 }
 
-// Held by one process, the port fails uart_Open in another until the holder closes it or dies.
+// Held by one process longer than the bound, the port fails uart_Open in another, which says who
+// holds it, until the holder closes it or dies.
 TEST_F(ProcessTest, PortHeldByOneProcessIsRefusedToAnotherUntilTheHolderEnds) {
   for (const bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "holder killed" : "holder closes");
     Client holder({"open", "hold", "close"}, env_);
     ASSERT_EQ(holder.Line(), "ok");
     ASSERT_EQ(holder.Line(), "held");
-    EXPECT_EQ(RunClient({"open"}, env_), (Lines{"fail"}));
+    std::string errors;
+    EXPECT_EQ(RunClient({"open"}, env_, &errors), (Lines{"fail"}));
+    EXPECT_NE(errors.find("rack.toml.port: the port has been held by process "), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(" (rack_client) for 2000 ms"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "said once:\n" << errors;
     if (killed) {
       holder.Kill();
     } else {
@@ -201,6 +207,23 @@ TEST_F(ProcessTest, PortHeldByOneProcessIsRefusedToAnotherUntilTheHolderEnds) {
     EXPECT_EQ(RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env_),
               (Lines{"ok", "ok", "ok"}));
   }
+}
+
+// An open while another process holds the port waits for it, and has it once the holder closes it
+// within the bound.
+TEST_F(ProcessTest, OpenWaitsForThePortWhileItsHolderFinishes) {
+  Client holder({"open", "hold", "close"}, env_);
+  ASSERT_EQ(holder.Line(), "ok");
+  ASSERT_EQ(holder.Line(), "held");
+  Client waiter({"open", "write", "3", "1", "4", "2.5", "close"}, env_);
+  waiter.EndInput();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  holder.EndInput();
+  EXPECT_EQ(holder.Line(), "ok");
+  EXPECT_EQ(waiter.Line(), "ok");
+  EXPECT_EQ(waiter.Line(), "ok");
+  EXPECT_EQ(waiter.Line(), "ok");
+  EXPECT_EQ(waiter.Errors(), "");
 }
 
 // Writers killed at random instants leave the old state or the new one, never a torn one, and
