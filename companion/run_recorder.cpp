@@ -28,6 +28,11 @@ void RunRecorder::Record(const iolib::Call& call) {
   if (call.kind == CallKind::WriteWatchdog)
     values_.timeout = static_cast<std::uint32_t>(call.timeout);
   if (call.timeoutRead) values_.timeout = call.timeoutRead;
+  // An open that fails says so by its handle, a close decides nothing, and the form goes on
+  // whatever the slot's selection answers.
+  const bool decides =
+      call.kind != CallKind::Open && call.kind != CallKind::Close && call.kind != CallKind::Slot;
+  if (decides && call.result == 0) failed_ = call.name;
   if (dryRun_) calls_.push_back(DryRunText(call));
 }
 

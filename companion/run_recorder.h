@@ -1,11 +1,12 @@
 // What the companion's runs call: the call recorder over the library, noting the value each run
-// wrote or read for the machine-readable formats and the record; with --dry-run it calls
-// nothing and notes each call as text instead.
+// wrote or read for the machine-readable formats and the record, and which call failed; with
+// --dry-run it calls nothing and notes each call as text instead.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "call_recorder.h"
@@ -29,9 +30,13 @@ class RunRecorder final : public iolib::CallRecorder {
   const RunValues& Values() const { return values_; }
   // With a dry run, one text per call, in order.
   const std::vector<std::string>& Calls() const { return calls_; }
+  // The last call that answered 0: the library gives no error code, so its name is all a
+  // failure can say beyond the form's text. Empty when every call succeeded.
+  std::string_view FailedCall() const { return failed_; }
   void StartRun() {
     values_ = {};
     calls_.clear();
+    failed_ = {};
   }
 
  private:
@@ -40,6 +45,7 @@ class RunRecorder final : public iolib::CallRecorder {
   bool dryRun_;
   RunValues values_;
   std::vector<std::string> calls_;
+  std::string_view failed_;
 };
 
 // A call as --dry-run shows it: uart_Open(""), zub_WriteAO(port, slot 3, channel 1, total
