@@ -577,7 +577,8 @@ TEST(CompanionInterruptTest, StopsAfterTheCurrentAddressWithItsPortClosed) {
   Log log;
   fakes::RecordingLibrary recording(log);
   recording.results["zub_ReadAO"] = 0;  // every read fails, so the summary counts them
-  recording.onCall = [](const iolib::Call& call) {  // Ctrl-C during the read at channel 2
+  // Ctrl-C during the read at channel 2.
+  recording.onCall = [](const iolib::Call& call) {
     if (call.kind == iolib::CallKind::ReadValue && call.channel == 2) companion::RequestStop();
   };
   const Outcome outcome = RunCompanion(
