@@ -1,5 +1,6 @@
-// The eleven operations in one list: the form's command table, the companion's
-// commands and the tests all read it, so a new button changes this list alone.
+// The eleven operations in one list: the form's command table and the companion's commands
+// are made from it. A new button also needs its id and control in resources/, its operation in
+// ModuleOperations, and the calls the form suite expects of it.
 #pragma once
 
 #include <cstddef>

@@ -143,7 +143,9 @@ int main(int argc, char** argv) {
       "by\n// resources/dialog_script: edit the table, not this.\n";
   try {
     for (const fw::DialogTemplate& form : fw::ProgramResources().dialogs) {
-      const std::vector<std::uint8_t> bytes = fw::detail::BuildDialogTemplate(form);
+      // For the desktop's Windows, which has no title-bar OK (a CE build keeps it).
+      const std::vector<std::uint8_t> bytes =
+          fw::detail::BuildDialogTemplate(form, fw::detail::TitleBarOk::kDrop);
       script += '\n';
       script += DialogScript(form.id, bytes);
     }

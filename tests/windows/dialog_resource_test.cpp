@@ -37,7 +37,7 @@ TEST(DialogResourceTest, TheProgramsMainDialogIsTheFormTablesTemplate) {
     if (form.id == IDD_MAIN) main = &form;
   }
   ASSERT_NE(main, nullptr);
-  const Bytes expected = fw::detail::BuildDialogTemplate(*main);
+  const Bytes expected = fw::detail::BuildDialogTemplate(*main, fw::detail::TitleBarOk::kDrop);
 
   const std::wstring program = BesideThisTest(L"mz4_ao_poweron_safe.exe");
   const HMODULE image = LoadLibraryExW(program.c_str(), nullptr,
