@@ -497,6 +497,18 @@ TEST(FormBehaviour, EveryButtonMakesItsOwnCallsAndNoButtonIsLeftUnwired) {
     EXPECT_TRUE(wired.contains(row.controlId)) << row.controlId << " has no expected calls here";
 }
 
+// The end hides the form at once, from inside a command as from anywhere else; the run then
+// returns the result it was given.
+TEST(FormBehaviour, EndingTheFormHidesItAtOnceAndTheRunReturnsItsResult) {
+  FormDriver& d = Driver();
+  CModuleToolDlg dialog;
+  EXPECT_EQ(d.Run(dialog, {[&] {
+                    dialog.EndDialog(7);
+                    EXPECT_FALSE(d.FormOpen()) << "the form stays on the screen after its end";
+                  }}),
+            7);
+}
+
 // A form whose template or controls are missing cannot run.
 TEST(FormBehaviour, MissingTemplateOrControlEndsTheRunWithMinusOne) {
   fw::CDialog noTemplate(999);

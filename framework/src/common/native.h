@@ -25,8 +25,9 @@
 //   front. Each comes up where the form's BoxCascade places it beside the form (in screen pixels,
 //   its frame included), never over the control a refusal quotes, and each goes when its form's
 //   window goes.
-// - Nothing the window system offers beyond the calls the backend's own files name: the Win32
-//   backend keeps to the calls CE offers, but for those in win32/desktop_only_calls.txt.
+// - The Win32 backend calls only what CE's COREDLL exports (win32/coredll_exports.txt), but for
+//   the few in win32/desktop_only_calls.txt, each with what CE does instead; a test holds the
+//   32-bit build to both lists.
 #pragma once
 
 #include <functional>
