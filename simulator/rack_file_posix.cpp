@@ -54,7 +54,8 @@ class Fd {
 
 // Another user's file, or one others may write, could be swapped under the rack.
 void CheckOwn(const struct stat& info, const std::filesystem::path& file, std::string_view what) {
-  if (info.st_uid != ::geteuid()) {
+  static const uid_t user = ::geteuid();  // asked once: every call checks a file or two
+  if (info.st_uid != user) {
     throw RackError(file.string() + ": the " + std::string(what) + " belongs to another user (" +
                     std::to_string(info.st_uid) + "); the rack must be the user's own");
   }
@@ -70,8 +71,23 @@ struct stat Stat(int fd, const std::filesystem::path& file) {
   return info;
 }
 
+// The mode the rack's files get whatever the umask: its user's alone, and open to the next
+// program of that user.
+void KeepPrivate(int fd, const std::filesystem::path& file, RackError::Stops stops) {
+  if (::fchmod(fd, 0600) != 0)
+    throw RackError(Describe(file, "cannot set the mode of", errno), stops);
+}
+
 // Non-blocking, so that a FIFO in the file's place is refused instead of waited on.
-Fd OpenLockFile(const std::filesystem::path& file) {
+FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// Whether the path names the file (no link to it).
+bool NamesFile(const FileId& opened, const std::filesystem::path& file) {
+  struct stat named {};
+  return ::lstat(file.c_str(), &named) == 0 && IdOf(named) == opened;
+}
+
+Fd OpenLockFile(const std::filesystem::path& file, FileId* opened = nullptr) {
   Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
   if (fd.get() < 0) {
     if (errno == ELOOP) throw RackError(file.string() + ": is a symbolic link, not a lock file");
@@ -80,17 +96,10 @@ Fd OpenLockFile(const std::filesystem::path& file) {
   const struct stat info = Stat(fd.get(), file);
   if (!S_ISREG(info.st_mode)) throw RackError(file.string() + ": is not a regular file");
   CheckOwn(info, file, "lock file");
+  // Made just now under a umask that took owner bits away: the next program could not open it.
+  if ((info.st_mode & 0600) != 0600) KeepPrivate(fd.get(), file, RackError::Stops::EveryCall);
+  if (opened != nullptr) *opened = IdOf(info);
   return fd;
-}
-
-bool IsSameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool NamesFile(int fd, const std::filesystem::path& file) {
-  struct stat held {
-  }, named{};
-  return ::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && IsSameFile(held, named);
 }
 
 void WriteAll(int fd, std::string_view content, const std::filesystem::path& file) {
@@ -321,7 +330,7 @@ TimePoint MonotonicNow() {
   return TimePoint(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
 }
 
-void RackLock::Open() { handle_ = OpenLockFile(file_).release(); }
+void RackLock::Open() { handle_ = OpenLockFile(file_, &opened_).release(); }
 
 void RackLock::Close() noexcept {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
@@ -352,7 +361,7 @@ RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn turn) {
                       std::to_string(bound.count()) + " ms (one stopped, or held in a debugger?)");
     }
     // Replaced or deleted since it was opened: the lock on the old file keeps nobody out.
-    if (NamesFile(fd, file_)) return Held(*this);
+    if (NamesFile(opened_, file_)) return Held(*this);
     Unlock();
     Close();
   }
@@ -421,17 +430,24 @@ void RackLock::PortClosed() noexcept {
 
 std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
   for (;;) {
-    Fd fd = OpenLockFile(file);
+    FileId opened;
+    Fd fd = OpenLockFile(file, &opened);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) return std::nullopt;
       throw RackError(Describe(file, "cannot lock", errno));
     }
-    if (NamesFile(fd.get(), file)) return FileLock(fd.release());
+    if (NamesFile(opened, file)) return FileLock(fd.release(), opened);
   }
 }
 
 bool FileLock::IsAt(const std::filesystem::path& file) const {
-  return handle_ >= 0 && NamesFile(static_cast<int>(handle_), file);
+  return handle_ >= 0 && NamesFile(opened_, file);
+}
+
+std::string FileLock::Identity() const {
+  // An open file keeps its inode: no file made meanwhile can have its number.
+  if (handle_ < 0) return "";
+  return std::to_string(opened_.first) + ":" + std::to_string(opened_.second);
 }
 
 void FileLock::Sign() const {
@@ -471,30 +487,42 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
                      std::to_string(kMaxFileSize / 1024) + " KiB)");
   };
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) throw tooLarge();
-  // The file may have grown since: read no further than the limit.
-  std::string content;
-  content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[8192];
+  // Read in place, in one go when the file is as large as it was; it may have grown since: read
+  // no further than the limit.
+  std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t size = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw RackError(Describe(file, "cannot read", errno));
-    if (n == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > kMaxFileSize) throw tooLarge();
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+    if (size > kMaxFileSize) throw tooLarge();
+    if (size == content.size()) content.resize(std::min<std::size_t>(size * 2, kMaxFileSize + 1));
   }
+  content.resize(size);
+  return content;
 }
 
 void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
                     std::string_view content) {
   constexpr auto kChanges = RackError::Stops::Changes;
-  // A temp file left by a process that died here is stale: whoever holds the rack's lock owns it.
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
-    throw RackError(Describe(temp, "cannot remove", errno), kChanges);
-  }
   {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    auto create = [&] {
+      return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    int made = create();
+    // A temp file left by a process that died here is stale: whoever holds the rack's lock
+    // owns it.
+    if (made < 0 && errno == EEXIST) {
+      if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
+        throw RackError(Describe(temp, "cannot remove", errno), kChanges);
+      }
+      made = create();
+    }
+    Fd fd(made);
     if (fd.get() < 0) throw RackError(Describe(temp, "cannot create", errno), kChanges);
+    KeepPrivate(fd.get(), temp, kChanges);
     WriteAll(fd.get(), content, temp);
     if (::close(fd.release()) != 0)
       throw RackError(Describe(temp, "cannot write", errno), kChanges);

@@ -207,6 +207,8 @@ std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
 // Held without FILE_SHARE_DELETE, the file cannot be deleted or replaced under its lock.
 bool FileLock::IsAt(const std::filesystem::path&) const { return handle_ != -1; }
 
+std::string FileLock::Identity() const { return ""; }
+
 void FileLock::Sign() const {
   const std::string signature = Signature(std::to_string(::GetCurrentProcessId()), ProgramName());
   // Best effort: who holds the port is shown, nothing depends on it.

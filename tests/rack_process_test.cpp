@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -335,7 +336,7 @@ TEST_F(ProcessTest, LockFileReplacedWhileWaitedOnIsLockedAgain) {
 // The port file deleted while the port is held: the next program to open takes the port, and
 // its first holder loses it at its next call, so that no two programs ever work through it; also
 // when the file is deleted again before that call, so that the first holder could lock a file
-// of its own.
+// of its own. Deleted again, the second holder loses the port likewise to a third program.
 TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
   for (const bool again : {false, true}) {
     SCOPED_TRACE(again ? "deleted again" : "deleted once");
@@ -346,7 +347,13 @@ TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
     Client second({"open", "hold", "write", "3", "1", "4", again ? "4.5" : "2.5", "close"}, env_);
     ASSERT_EQ(second.Line(), "ok");
     ASSERT_EQ(second.Line(), "held");
-    if (again) std::filesystem::remove(file_.string() + ".port");
+    std::optional<Client> third;
+    if (again) {
+      std::filesystem::remove(file_.string() + ".port");
+      third.emplace(Lines{"open", "hold", "close"}, env_);
+      ASSERT_EQ(third->Line(), "ok");
+      ASSERT_EQ(third->Line(), "held");
+    }
     first.EndInput();
     EXPECT_EQ(first.Line(), "fail") << "the first holder still writes";
     EXPECT_EQ(first.Line(), "fail");
@@ -358,7 +365,12 @@ TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
     EXPECT_EQ(second.Line(), again ? "fail" : "ok");
     EXPECT_EQ(second.Line(), again ? "fail" : "ok");
     second.Wait();
-    // Deleted again, neither holder wrote.
+    if (third) {
+      third->EndInput();
+      EXPECT_EQ(third->Line(), "ok");
+      third->Wait();
+    }
+    // Deleted again, neither of the first two holders wrote.
     EXPECT_EQ(RunClient({"open", "read", "3", "1", "4", "close"}, env_),
               (Lines{"ok", "2.500000", "ok"}));
   }
@@ -388,7 +400,7 @@ TEST_F(ProcessTest, TwoProcessesChangingTheRackAtOnceLoseNothing) {
   cycler.join();
   EXPECT_EQ(cyclerFault, "");
   EXPECT_GT(cycles, 0);
-  const zubsim::RackState state = zubsim::SharedRack(file_).Look();
+  const zubsim::RackState state = zubsim::SharedRack(file_).ModulesNow();
   ASSERT_TRUE(state.slots[3]);
   for (long k = kWrites - 4; k < kWrites; ++k) {
     EXPECT_EQ(state.slots[3]->channels[static_cast<std::size_t>(k % 4)].powerOn,
@@ -437,25 +449,36 @@ TEST_F(ProcessTest, WhenOnlyWritesFailTheLibrarySaysSo) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
-// Under umask 000, what the rack makes is still the user's alone.
+// Under any umask, what the rack makes is its user's alone, and the next program opens it: one
+// that takes owner bits away too (0277, 0777) leaves no file that program cannot open.
 TEST_F(ProcessTest, FoldersAndFilesArePrivateWhateverTheUmask) {
-  const Env home = {
-      {"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}, {"HOME", folder_.string()}};
-  const mode_t before = ::umask(0);
-  const Lines lines = RunClient({"open", "close"}, home);
-  ::umask(before);
-  ASSERT_EQ(lines, (Lines{"ok", "ok"}));
-  const std::filesystem::path rack = folder_ / ".local/state/mz4_ao_poweron_safe";
-  for (const auto& [path, mode] :
-       std::vector<std::pair<std::filesystem::path, mode_t>>{{folder_ / ".local", 0700},
-                                                             {folder_ / ".local/state", 0700},
-                                                             {rack, 0700},
-                                                             {rack / "rack.toml", 0600},
-                                                             {rack / "rack.toml.lock", 0600},
-                                                             {rack / "rack.toml.port", 0600}}) {
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
-    EXPECT_EQ(info.st_mode & 07777, mode) << path;
+  for (const mode_t mask : {0000, 0277, 0377, 0777}) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mask));
+    SCOPED_TRACE(std::string("umask ") + octal);
+    const std::filesystem::path home = folder_ / (std::string("home-") + octal);
+    std::filesystem::create_directory(home);
+    const Env env = {
+        {"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}, {"HOME", home.string()}};
+    const mode_t before = ::umask(mask);
+    const Lines first =
+        RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env, nullptr, true);
+    const Lines next = RunClient({"open", "read", "3", "1", "4", "close"}, env, nullptr, true);
+    ::umask(before);
+    EXPECT_EQ(first, (Lines{"ok", "ok", "ok"}));
+    EXPECT_EQ(next, (Lines{"ok", "1.500000", "ok"})) << "the next program";
+    const std::filesystem::path rack = home / ".local/state/mz4_ao_poweron_safe";
+    for (const auto& [path, mode] :
+         std::vector<std::pair<std::filesystem::path, mode_t>>{{home / ".local", 0700},
+                                                               {home / ".local/state", 0700},
+                                                               {rack, 0700},
+                                                               {rack / "rack.toml", 0600},
+                                                               {rack / "rack.toml.lock", 0600},
+                                                               {rack / "rack.toml.port", 0600}}) {
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+      EXPECT_EQ(info.st_mode & 07777, mode) << path;
+    }
   }
 }
 
@@ -714,7 +737,7 @@ TEST_F(ProcessTest, LockFileTruncatedDuringARunEndsNoProcess) {
   std::string lookFault;
   Meddler looker(std::chrono::microseconds(200), [&] {
     try {
-      zubsim::SharedRack(file_).Look();
+      zubsim::SharedRack(file_).ModulesNow();
     } catch (const zubsim::RackError& e) {
       lookFault = e.what();
     }

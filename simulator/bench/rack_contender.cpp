@@ -54,7 +54,7 @@ class FloorRack {
 
   void Open() { ::flock(port_, LOCK_EX); }
   void Close() { ::flock(port_, LOCK_UN); }
-  bool Look() {
+  bool ModulesNow() {
     return Call([](zubsim::StoredRack&) { return false; });
   }
   bool Read(Target t, float& value) {
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     if (floor) {
       floor->Open();
       opened = MonotonicNs();
-      floor->Look();
+      floor->ModulesNow();
       read = floor->Read(target, value);
       wrote = floor->Write(target, next);
       closing = MonotonicNs();
