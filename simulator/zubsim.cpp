@@ -76,7 +76,7 @@ std::string ModuleRow(std::size_t slot, const zubsim::ModuleState& module, zubsi
 }
 
 int Show(zubsim::SharedRack& rack) {
-  const zubsim::RackState state = rack.Look();
+  const zubsim::RackState state = rack.ModulesNow();
   const zubsim::TimePoint now = zubsim::MonotonicNow();
   std::error_code error;
   std::cout << "Rack:   " << rack.File().string() << '\n'
