@@ -21,9 +21,24 @@ HANDLE ConsoleOf(std::FILE* stream) {
   return handle;
 }
 
+// Windows text ends its lines in CR LF. A line feed beside a carriage return already is left
+// as it is: a CR LF, and the notice's own LF CR LF CR between its sentences.
+std::string WithWindowsLineEnds(std::string_view text) {
+  std::string ended;
+  ended.reserve(text.size() + text.size() / 32);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool besideCr = (at > 0 && text[at - 1] == '\r') ||
+                          (at + 1 < text.size() && text[at + 1] == '\r');
+    if (text[at] == '\n' && !besideCr) ended += '\r';
+    ended += text[at];
+  }
+  return ended;
+}
+
 }  // namespace
 
-bool WriteText(std::FILE* stream, std::string_view utf8) {
+bool WriteText(std::FILE* stream, std::string_view text) {
+  const std::string utf8 = WithWindowsLineEnds(text);
   const HANDLE console = ConsoleOf(stream);
   if (console == nullptr || utf8.empty())
     return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();

@@ -78,6 +78,17 @@ add_test(NAME windows_zip_holds_the_programs_the_licence_and_the_notices
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/zip_test.sh ${CMAKE_BINARY_DIR}
     ${ZUB_ZIP_NAME})
 
+# Every other software's part in the shipped binaries has its notice, read from their debug
+# information.
+set(shipped $<TARGET_FILE:mz4ao> $<TARGET_FILE:zubsim> $<TARGET_FILE:zubsdk>)
+if(TARGET mz4_ao_poweron_safe)
+  list(APPEND shipped $<TARGET_FILE:mz4_ao_poweron_safe>)
+endif()
+add_test(NAME windows_notices_name_what_the_binaries_hold
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/notices_test.sh ${CMAKE_OBJDUMP}
+    ${PROJECT_SOURCE_DIR}/resources/windows/THIRD-PARTY-NOTICES.txt ${PROJECT_SOURCE_DIR}
+    ${CMAKE_BINARY_DIR} ${shipped})
+
 # mz4ao's text to a console and to a file.
 add_executable(console_text_test ${CMAKE_CURRENT_LIST_DIR}/console_text_test.cpp)
 target_link_libraries(console_text_test PRIVATE console_text GTest::gtest_main)
