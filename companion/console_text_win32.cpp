@@ -27,8 +27,8 @@ std::string WithWindowsLineEnds(std::string_view text) {
   std::string ended;
   ended.reserve(text.size() + text.size() / 32);
   for (std::size_t at = 0; at < text.size(); ++at) {
-    const bool besideCr = (at > 0 && text[at - 1] == '\r') ||
-                          (at + 1 < text.size() && text[at + 1] == '\r');
+    const bool besideCr =
+        (at > 0 && text[at - 1] == '\r') || (at + 1 < text.size() && text[at + 1] == '\r');
     if (text[at] == '\n' && !besideCr) ended += '\r';
     ended += text[at];
   }

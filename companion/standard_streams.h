@@ -10,7 +10,13 @@ namespace companion {
 // and a text-mode stream would make that CR CR LF.
 void WriteStandardStreamsAsBytes();
 
-// The program's arguments in UTF-8, which the option texts are read as.
+// The program's arguments in UTF-8, which the option texts are read as. On Windows, /? is
+// --help, as programs there take it.
 std::vector<std::string> ArgumentsInUtf8(int argc, char* argv[]);
+
+// Called as the program ends: when the program has its console to itself (started from
+// Explorer, whose console closes as the program ends) and a person types into it, says so and
+// waits for a key, so that the text can be read. Does nothing elsewhere, nor for a script's run.
+void HoldOwnConsoleOpen();
 
 }  // namespace companion
