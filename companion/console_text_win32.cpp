@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "console_text.h"
@@ -35,10 +36,28 @@ std::string WithWindowsLineEnds(std::string_view text) {
   return ended;
 }
 
+// The streams whose lines end in CR LF: the standard ones, set as the program starts, before
+// any other thread.
+std::FILE* crLfStreams[2] = {};
+
+bool EndsLinesInCrLf(std::FILE* stream) {
+  return std::find(std::begin(crLfStreams), std::end(crLfStreams), stream) != std::end(crLfStreams);
+}
+
 }  // namespace
 
+void EndLinesAsTheSystemDoes(std::FILE* stream) {
+  if (EndsLinesInCrLf(stream)) return;
+  for (std::FILE*& slot : crLfStreams) {
+    if (slot == nullptr) {
+      slot = stream;
+      return;
+    }
+  }
+}
+
 bool WriteText(std::FILE* stream, std::string_view text) {
-  const std::string utf8 = WithWindowsLineEnds(text);
+  const std::string utf8 = EndsLinesInCrLf(stream) ? WithWindowsLineEnds(text) : std::string(text);
   const HANDLE console = ConsoleOf(stream);
   if (console == nullptr || utf8.empty())
     return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();

@@ -7,7 +7,8 @@
 namespace companion {
 
 // Standard output and error carry the bytes written: the trace lines end in CR LF already,
-// and a text-mode stream would make that CR CR LF.
+// and a text-mode stream would make that CR CR LF. The text written through WriteText ends its
+// lines as the system's text files do (EndLinesAsTheSystemDoes).
 void WriteStandardStreamsAsBytes();
 
 // The program's arguments in UTF-8, which the option texts are read as. On Windows, /? is

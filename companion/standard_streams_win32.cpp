@@ -16,6 +16,8 @@ namespace companion {
 void WriteStandardStreamsAsBytes() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  EndLinesAsTheSystemDoes(stdout);
+  EndLinesAsTheSystemDoes(stderr);
 }
 
 // argv is in the ANSI code page, which cannot hold every typed character: take the

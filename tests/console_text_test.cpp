@@ -28,9 +28,9 @@ class Cp437Console : public testing::Test {
     FreeConsole();
     ASSERT_TRUE(AllocConsole());
     ASSERT_TRUE(SetConsoleOutputCP(437) || GetConsoleOutputCP() != CP_UTF8);
-    screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
+    screen =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     ASSERT_NE(screen, INVALID_HANDLE_VALUE) << GetLastError();
     ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &before)) << GetLastError();
   }
@@ -80,8 +80,8 @@ TEST_F(Cp437Console, ZubsimShowsItsRackPathWhateverTheCodePage) {
   ASSERT_TRUE(SetEnvironmentVariableW(L"ZUBSIM_RACK", rack.c_str()));
 
   HANDLE inherited = INVALID_HANDLE_VALUE;  // the screen, for zubsim's standard streams
-  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), screen, GetCurrentProcess(), &inherited, 0,
-                              TRUE, DUPLICATE_SAME_ACCESS));
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), screen, GetCurrentProcess(), &inherited, 0, TRUE,
+                              DUPLICATE_SAME_ACCESS));
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
@@ -108,15 +108,15 @@ TEST(ConsoleTextTest, AFileGetsTheUtf8Bytes) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(companion::WriteText(file, kText));
-  // A CR LF stays one, and the notice's LF CR LF CR between its sentences stays as it is.
+  // As the standard streams are: a CR LF stays one, and the notice's LF CR LF CR between its
+  // sentences stays as it is.
+  companion::EndLinesAsTheSystemDoes(file);
   ASSERT_TRUE(companion::WriteText(file, "a\r\nb\n\r\n\rc\n\nd"));
   std::rewind(file);
   char bytes[128] = {};
   const std::size_t count = std::fread(bytes, 1, sizeof bytes, file);
   std::fclose(file);
-  std::string expected = kText;
-  expected.insert(expected.size() - 1, "\r");
-  EXPECT_EQ(std::string(bytes, count), expected + "a\r\nb\n\r\n\rc\r\n\r\nd");
+  EXPECT_EQ(std::string(bytes, count), std::string(kText) + "a\r\nb\n\r\n\rc\r\n\r\nd");
 }
 
 }  // namespace
