@@ -3,80 +3,88 @@
 #include <getopt.h>
 
 #include <array>
+#include <vector>
 
 #include "frame.h"
-#include "resource.h"
-#include "text.h"
+#include "utf_conversion.h"
 
 namespace companion {
 
 namespace {
 
-// Values past any character, so they cannot clash with short options.
-enum OptionId : int {
-  kSlot = 0x100,
-  kTotalChannels,
-  kChannel,
-  kValue,
-  kTimeout,
-  kFormat,
-  kLog,
-  kDryRun,
-  kVersion,
-};
+// getopt_long's value of an option without a short name: past any character.
+constexpr int kLongOnly = 0x100;
 
-constexpr int kHelp = 'h';
-constexpr int kQuiet = 'q';
+int GetoptValue(const OptionRow& row) {
+  return row.shortName != 0 ? row.shortName : kLongOnly + static_cast<int>(row.id);
+}
 
-constexpr std::array<option, 12> kOptions = {{
-    {"slot", required_argument, nullptr, kSlot},
-    {"total-channels", required_argument, nullptr, kTotalChannels},
-    {"channel", required_argument, nullptr, kChannel},
-    {"value", required_argument, nullptr, kValue},
-    {"timeout", required_argument, nullptr, kTimeout},
-    {"format", required_argument, nullptr, kFormat},
-    {"log", required_argument, nullptr, kLog},
-    {"dry-run", no_argument, nullptr, kDryRun},
-    {"quiet", no_argument, nullptr, kQuiet},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-}};
-
-// '-': non-options come back in place, as option 1, whatever POSIXLY_CORRECT
-// says; ':': a missing argument is told apart from an unknown option.
-constexpr char kShortOptions[] = "-:hq";
-
-const option* FindOption(int id) {
-  for (const option& o : kOptions) {
-    if (o.name != nullptr && o.val == id) return &o;
+const OptionRow* RowOfGetoptValue(int value) {
+  for (const OptionRow& row : kOptions) {
+    if (GetoptValue(row) == value) return &row;
   }
   return nullptr;
 }
 
-std::string OptionName(int id) {
-  if (const option* o = FindOption(id)) return std::string("--") + o->name;
-  return std::string("-") + static_cast<char>(id);
+// getopt_long's rows, made from kOptions once.
+const option* LongOptions() {
+  static const std::array<option, kOptionCount + 1> options = [] {
+    std::array<option, kOptionCount + 1> made{};
+    for (std::size_t i = 0; i < kOptionCount; ++i) {
+      const OptionRow& row = kOptions[i];
+      made[i] = {row.name.data() + 2,
+                 row.argument == Argument::kNone ? no_argument : required_argument, nullptr,
+                 GetoptValue(row)};
+    }
+    return made;
+  }();
+  return options.data();
 }
 
-bool TakesNoArgument(int id) {
-  const option* o = FindOption(id);
-  return o != nullptr && o->has_arg == no_argument;
+// '-': non-options come back in place, as option 1, whatever POSIXLY_CORRECT
+// says; ':': a missing argument is told apart from an unknown option.
+const char* ShortOptions() {
+  static const std::string text = [] {
+    std::string made = "-:";
+    for (const OptionRow& row : kOptions) {
+      if (row.shortName == 0) continue;
+      made += row.shortName;
+      if (row.argument != Argument::kNone) made += ':';
+    }
+    return made;
+  }();
+  return text.c_str();
+}
+
+std::string OptionName(int value) {
+  if (const OptionRow* row = RowOfGetoptValue(value)) return std::string(row->name);
+  return std::string("-") + static_cast<char>(value);
+}
+
+bool TakesNoArgument(int value) {
+  const OptionRow* row = RowOfGetoptValue(value);
+  return row != nullptr && row->argument == Argument::kNone;
+}
+
+// An argument written as an option ("--dry-run", "-q", "--"), which a slip
+// puts where the argument was left out. "-", "-1" and "-.5" are values.
+bool LooksLikeOption(std::string_view argument) {
+  if (argument.size() < 2 || argument[0] != '-') return false;
+  const char second = argument[1];
+  return second == '-' || !(second == '.' || (second >= '0' && second <= '9'));
 }
 
 // getopt_long says only '?' for "--t", which two options begin with.
 std::string UnknownOption(std::string_view argument) {
   if (!argument.starts_with("--")) return "unknown option '" + std::string(argument) + "'";
-  const std::string_view name = argument.substr(2, argument.find('=') - 2);
+  const std::string_view name = argument.substr(0, argument.find('='));
   std::string matches;
   int count = 0;
-  for (const option& o : kOptions) {
-    if (o.name != nullptr && std::string_view(o.name).starts_with(name)) {
-      matches += (count++ == 0 ? "" : ", ") + std::string("--") + o.name;
-    }
+  for (const OptionRow& row : kOptions) {
+    if (row.name.starts_with(name)) matches += (count++ == 0 ? "" : ", ") + std::string(row.name);
   }
-  if (count > 1) return "option '--" + std::string(name) + "' is ambiguous: " + matches;
-  return "unknown option '--" + std::string(name) + "'";
+  if (count > 1) return "option '" + std::string(name) + "' is ambiguous: " + matches;
+  return "unknown option '" + std::string(name) + "'";
 }
 
 std::u16string_view InitialTextOf(unsigned id) {
@@ -86,111 +94,138 @@ std::u16string_view InitialTextOf(unsigned id) {
   return {};
 }
 
-// The fields as options, with the control each stands for.
-struct FieldOption {
-  int id;
-  unsigned control;
-};
-constexpr FieldOption kFieldOptions[] = {
-    {kSlot, IDC_SLOT},      {kTotalChannels, IDC_TOTAL_CHANNELS}, {kChannel, IDC_CHANNEL},
-    {kValue, IDC_AO_VALUE}, {kTimeout, IDC_WDT_TIMEOUT},
-};
+// The option texts as given, by option; a flag given holds an empty text.
+using Given = std::array<std::optional<std::string>, kOptionCount>;
 
-bool Reads(const operations::OperationEntry& command, int id) {
-  switch (id) {
-    case kSlot:
-      return true;
-    case kTotalChannels:
-    case kChannel:
-      return command.addressesChannel;
-    case kValue:
-      return command.readsValue;
-    case kTimeout:
-      return command.readsTimeout;
-    default:
-      return false;
-  }
+std::optional<std::string>& GivenOf(Given& given, Option id) {
+  return given[static_cast<std::size_t>(id)];
 }
 
-// The option texts as given, by option id.
-struct Given {
-  std::optional<std::string> texts[kTimeout - kSlot + 1];
-  std::optional<std::string>& operator[](int id) { return texts[id - kSlot]; }
-};
-
 template <typename T>
-std::optional<UsageError> Take(std::variant<T, std::string> parsed, int id, T& into) {
+std::optional<UsageError> Take(std::variant<T, std::string> parsed, const OptionRow& row, T& into) {
   if (auto* error = std::get_if<std::string>(&parsed))
-    return UsageError{OptionName(id) + ": " + *error};
+    return UsageError{std::string(row.name) + ": " + *error};
   into = std::move(std::get<T>(parsed));
   return std::nullopt;
 }
 
-// Checks every given text, and fills what the command reads; a reading
-// command's address defaults to the form's initial texts.
-std::optional<UsageError> ReadFields(Given& given, Invocation& invocation) {
-  const operations::OperationEntry* command = invocation.command;
-  auto text = [&](int id) -> std::string {
-    if (given[id]) return *given[id];
-    for (const FieldOption& field : kFieldOptions) {
-      if (field.id == id) return ToUtf8(InitialTextOf(field.control));
+// Whether the text is what the row's argument may be, and why not.
+std::optional<UsageError> CheckSyntax(const OptionRow& row, const std::string& text) {
+  NumberList list;
+  std::int32_t number = 0;
+  switch (row.argument) {
+    case Argument::kNone:
+      return std::nullopt;
+    case Argument::kNumberList:
+      return Take(ParseNumberList(text, *row.bounds), row, list);
+    case Argument::kNumber:
+      return Take(ParseNumber(text, *row.bounds), row, number);
+    case Argument::kValue:
+      if (operations::ParseValueText(FromUtf8(text))) return std::nullopt;
+      return UsageError{ToUtf8(operations::InvalidValueMessage(FromUtf8(text)))};
+    case Argument::kChoice: {
+      std::string names;
+      for (const std::string_view choice : row.choices) {
+        if (choice == text) return std::nullopt;
+        names += (names.empty() ? "" : ", ") + std::string(choice);
+      }
+      return UsageError{std::string(row.name) + ": " + Quoted(text) + " is none of " + names};
     }
-    return {};
-  };
-  // Syntax first, even where the command does not read the field, so that a
-  // malformed option is named as such whatever else is wrong.
-  for (const FieldOption& field : kFieldOptions) {
-    if (!given[field.id]) continue;
-    std::optional<UsageError> error;
-    NumberList list;
-    std::int32_t number = 0;
-    switch (field.id) {
-      case kSlot:
-        error = Take(ParseNumberList(*given[field.id], kSlotBounds), field.id, list);
-        break;
-      case kChannel:
-        error = Take(ParseNumberList(*given[field.id], kChannelBounds), field.id, list);
-        break;
-      case kTotalChannels:
-        error = Take(ParseNumber(*given[field.id], kTotalChannelBounds), field.id, number);
-        break;
-      case kTimeout:
-        error = Take(ParseNumber(*given[field.id], kTimeoutBounds), field.id, number);
-        break;
-      case kValue:
-        if (!operations::ParseValueText(FromUtf8(*given[field.id])))
-          return UsageError{ToUtf8(operations::InvalidValueMessage(FromUtf8(*given[field.id])))};
-        break;
-    }
-    if (error) return error;
+    case Argument::kFileName:
+      if (!text.empty()) return std::nullopt;
+      return UsageError{std::string(row.name) + ": an empty text names no file"};
   }
-  if (command == nullptr) return std::nullopt;
+  return std::nullopt;
+}
 
+// Puts a checked option's text where the run reads it.
+std::optional<UsageError> Fill(const OptionRow& row, const std::string& text,
+                               Invocation& invocation) {
+  switch (row.id) {
+    case Option::kSlot:
+      return Take(ParseNumberList(text, *row.bounds), row, invocation.slots);
+    case Option::kChannel:
+      return Take(ParseNumberList(text, *row.bounds), row, invocation.channels);
+    case Option::kTotalChannels:
+      return Take(ParseNumber(text, *row.bounds), row, invocation.totalChannels);
+    case Option::kTimeout:
+      return Take(ParseNumber(text, *row.bounds), row, invocation.timeout);
+    case Option::kValue:
+      invocation.value = FromUtf8(text);
+      break;
+    case Option::kFormat:
+      invocation.format = text == "csv"    ? Format::kCsv
+                          : text == "json" ? Format::kJson
+                                           : Format::kText;
+      break;
+    case Option::kQuiet:
+      invocation.quiet = true;
+      break;
+    case Option::kDryRun:
+      invocation.dryRun = true;
+      break;
+    case Option::kLog:
+      invocation.logPath = text;
+      break;
+    case Option::kHelp:
+      invocation.help = true;
+      break;
+    case Option::kVersion:
+      invocation.version = true;
+      break;
+  }
+  return std::nullopt;
+}
+
+// Checks every given text, then what the command reads and needs, and fills
+// the invocation; a reading command's address defaults to the form's initial texts.
+std::optional<UsageError> ReadOptions(Given& given, Invocation& invocation) {
+  // Syntax first, even where the command does not read the option, so that a
+  // malformed option is named as such whatever else is wrong.
+  for (const OptionRow& row : kOptions) {
+    const std::optional<std::string>& text = GivenOf(given, row.id);
+    if (!text) continue;
+    if (std::optional<UsageError> error = CheckSyntax(row, *text)) return error;
+  }
+  if (const auto& format = GivenOf(given, Option::kFormat);
+      format && GivenOf(given, Option::kQuiet) && *format != "text")
+    return UsageError{"-q prints the value alone and takes no --format " + *format};
+
+  const CommandRow* command = invocation.command;
   std::string missing;
-  for (const FieldOption& field : kFieldOptions) {
-    if (given[field.id] && !Reads(*command, field.id))
-      return UsageError{std::string(command->command) + " does not read " + OptionName(field.id)};
-    if (!given[field.id] && Reads(*command, field.id) && command->changesModule)
-      missing += (missing.empty() ? "" : ", ") + OptionName(field.id);
+  for (const OptionRow& row : kOptions) {
+    std::optional<std::string>& text = GivenOf(given, row.id);
+    if (command == nullptr || row.group == OptionGroup::kProgram) continue;
+    const bool reads = command->reads.Has(row.id);
+    if (text && !reads)
+      return UsageError{std::string(command->name) + " does not read " + std::string(row.name)};
+    if (!text && reads && row.group == OptionGroup::kField) {
+      if (command->changesModule) {
+        missing += (missing.empty() ? "" : ", ") + std::string(row.name);
+        continue;
+      }
+      text = ToUtf8(InitialTextOf(row.field));
+    }
   }
   if (!missing.empty()) {
-    return UsageError{std::string(command->command) +
-                      " changes the module, so every field it reads must be given: "
-                      "missing " +
+    return UsageError{std::string(command->name) +
+                      " changes the module, so every field it reads must be given: missing " +
                       missing};
   }
-  std::optional<UsageError> error =
-      Take(ParseNumberList(text(kSlot), kSlotBounds), kSlot, invocation.slots);
-  if (!error && command->addressesChannel) {
-    error = Take(ParseNumberList(text(kChannel), kChannelBounds), kChannel, invocation.channels);
-    if (!error)
-      error = Take(ParseNumber(text(kTotalChannels), kTotalChannelBounds), kTotalChannels,
-                   invocation.totalChannels);
+  if (command == nullptr) return std::nullopt;
+  for (const OptionRow& row : kOptions) {
+    const std::optional<std::string>& text = GivenOf(given, row.id);
+    if (!text || row.group == OptionGroup::kProgram) continue;
+    if (std::optional<UsageError> error = Fill(row, *text, invocation)) return error;
   }
-  if (!error && command->readsTimeout)
-    error = Take(ParseNumber(text(kTimeout), kTimeoutBounds), kTimeout, invocation.timeout);
-  if (command->readsValue) invocation.value = FromUtf8(text(kValue));
-  return error;
+  return std::nullopt;
+}
+
+const CommandRow* FindCommand(std::string_view name) {
+  for (const CommandRow& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -198,103 +233,88 @@ std::optional<UsageError> ReadFields(Given& given, Invocation& invocation) {
 std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
   Invocation invocation;
   Given given;
-  std::string commandName;
-  std::optional<std::string> format;
+  std::vector<std::string> positional;
 
   optind = 0;  // start afresh, even after an earlier parse
   opterr = 0;
-  for (int id; (id = getopt_long(argc, argv, kShortOptions, kOptions.data(), nullptr)) != -1;) {
-    switch (id) {
-      case 1:
-        if (!commandName.empty())
-          return UsageError{std::string("unexpected argument '") + optarg + "'"};
-        commandName = optarg;
-        break;
-      case kSlot:
-      case kTotalChannels:
-      case kChannel:
-      case kValue:
-      case kTimeout:
-        given[id] = optarg;
-        break;
-      case kFormat:
-        format = optarg;
-        break;
-      case kLog:
-        invocation.logPath = optarg;
-        break;
-      case kDryRun:
-        invocation.dryRun = true;
-        break;
-      case kQuiet:
-        invocation.quiet = true;
-        break;
-      case kHelp:
-        invocation.help = true;
-        break;
-      case kVersion:
-        invocation.version = true;
-        break;
-      case ':':
-        // mingw-w64's getopt_long answers ':' for "--help=yes" too, where glibc's says '?'.
-        if (TakesNoArgument(optopt)) {
-          return UsageError{"option '" + OptionName(optopt) + "' takes no argument"};
-        }
-        return UsageError{"option '" + OptionName(optopt) + "' needs an argument"};
-      default:  // '?'
-        if (TakesNoArgument(optopt)) {
-          return UsageError{"option '" + OptionName(optopt) + "' takes no argument"};
-        }
-        if (optopt != 0) return UsageError{"unknown option '" + OptionName(optopt) + "'"};
-        return UsageError{UnknownOption(argv[optind - 1])};
+  for (int value;
+       (value = getopt_long(argc, argv, ShortOptions(), LongOptions(), nullptr)) != -1;) {
+    if (value == 1) {
+      positional.emplace_back(optarg);
+      continue;
     }
+    if (value == ':') {
+      // mingw-w64's getopt_long answers ':' for "--help=yes" too, where glibc's says '?'.
+      if (TakesNoArgument(optopt))
+        return UsageError{"option '" + OptionName(optopt) + "' takes no argument"};
+      if (const OptionRow* row = RowOfGetoptValue(optopt))
+        return UsageError{std::string(row->name) + " needs " + std::string(row->needs)};
+      return UsageError{"option '" + OptionName(optopt) + "' needs an argument"};
+    }
+    const OptionRow* row = RowOfGetoptValue(value);
+    if (row == nullptr) {  // '?'
+      if (TakesNoArgument(optopt))
+        return UsageError{"option '" + OptionName(optopt) + "' takes no argument"};
+      if (optopt != 0) return UsageError{"unknown option '" + OptionName(optopt) + "'"};
+      return UsageError{UnknownOption(argv[optind - 1])};
+    }
+    std::optional<std::string>& text = GivenOf(given, row->id);
+    if (text) return UsageError{std::string(row->name) + " is given twice"};
+    if (row->argument != Argument::kNone && LooksLikeOption(optarg)) {
+      return UsageError{std::string(row->name) + " needs " + std::string(row->needs) +
+                        ", not the option '" + optarg + "'"};
+    }
+    text = row->argument == Argument::kNone ? "" : optarg;
   }
   // Whatever follows "--".
-  if (optind < argc) {
-    if (!commandName.empty())
-      return UsageError{std::string("unexpected argument '") + argv[optind] + "'"};
-    commandName = argv[optind++];
-    if (optind < argc) return UsageError{std::string("unexpected argument '") + argv[optind] + "'"};
-  }
+  for (; optind < argc; ++optind) positional.emplace_back(argv[optind]);
 
-  if (format) {
-    if (*format == "text") {
-      invocation.format = Format::kText;
-    } else if (*format == "csv") {
-      invocation.format = Format::kCsv;
-    } else if (*format == "json") {
-      invocation.format = Format::kJson;
-    } else {
-      return UsageError{"--format: " + Quoted(*format) + " is none of text, csv, json"};
+  std::size_t next = 0;
+  if (next < positional.size()) {
+    const std::string& name = positional[next++];
+    invocation.command = FindCommand(name);
+    if (invocation.command == nullptr) return UsageError{"unknown command " + Quoted(name)};
+    if (invocation.command->name == kCheckLibrary)
+      return UsageError{std::string(kCheckLibrary) + " comes first, with its PATH alone"};
+    if (!invocation.command->operand.empty()) {
+      if (next == positional.size())
+        return UsageError{name + " needs " + std::string(invocation.command->operand)};
+      invocation.operand = positional[next++];
     }
-    if (invocation.quiet && invocation.format != Format::kText)
-      return UsageError{"-q prints the value alone and takes no --format " + *format};
   }
-  if (invocation.logPath && invocation.logPath->empty())
-    return UsageError{"--log: an empty text names no file"};
+  if (next < positional.size()) return UsageError{"unexpected argument '" + positional[next] + "'"};
 
-  if (!commandName.empty()) {
-    for (const operations::OperationEntry& entry : operations::OperationTable()) {
-      if (entry.command == commandName) invocation.command = &entry;
-    }
-    if (invocation.command == nullptr)
-      return UsageError{"unknown command " + Quoted(commandName)};
-  }
+  invocation.help = GivenOf(given, Option::kHelp).has_value();
+  invocation.version = GivenOf(given, Option::kVersion).has_value();
   if (invocation.help || invocation.version) {
     invocation.command = nullptr;
-  } else if (commandName.empty()) {
+    invocation.operand.reset();
+  } else if (invocation.command == nullptr) {
     return UsageError{"no command given"};
   }
-  if (std::optional<UsageError> error = ReadFields(given, invocation)) return *error;
+  if (std::optional<UsageError> error = ReadOptions(given, invocation)) return *error;
   return invocation;
 }
 
+std::string ArgumentText(const OptionRow& row) {
+  if (row.argument != Argument::kChoice) return std::string(row.metavar);
+  std::string text;
+  for (const std::string_view choice : row.choices) {
+    text += (text.empty() ? "" : "|") + std::string(choice);
+  }
+  return text;
+}
+
 std::string UsageText() {
-  return std::string("Usage: ") + std::string(kProgramName) +
-         " COMMAND [--slot LIST] [--total-channels N] [--channel LIST] [--value VALUE]"
-         " [--timeout N]\n"
-         "             [--format text|csv|json | -q] [--dry-run] [--log FILE]\n"
-         "       " + std::string(kProgramName) + " check-library [PATH]\n";
+  const std::string program(kProgramName);
+  std::string usage = "Usage: " + program + " COMMAND [OPTION]...\n";
+  for (const CommandRow& command : kCommands) {
+    if (command.operand.empty()) continue;
+    usage += "       " + program + " " + std::string(command.name) + " " +
+             std::string(command.operand) +
+             (command.reads.Has(Option::kFormat) ? " [OPTION]...\n" : "\n");
+  }
+  return usage;
 }
 
 std::string HelpText() {
@@ -302,40 +322,54 @@ std::string HelpText() {
   help +=
       "Runs one operation of the mz4_ao_poweron_safe form on an analog output module, with the\n"
       "same library calls and texts as the form's button.\n\nCommands:\n";
-  auto line = [&help](std::string_view name, std::string_view summary) {
-    std::string padded(name);
-    padded.resize(16, ' ');
-    help += "  " + padded + std::string(summary) + "\n";
+  // The left column, then the text wrapped under itself within 90 characters.
+  auto line = [&help](std::string left, std::string_view right) {
+    constexpr std::size_t kIndent = 25, kWidth = 90;
+    left.resize(std::max<std::size_t>(left.size() + 1, kIndent - 2), ' ');
+    std::string text = "  " + left;
+    while (text.size() + right.size() > kWidth) {
+      const std::size_t cut = right.rfind(' ', kWidth - text.size());
+      if (cut == std::string_view::npos || cut == 0) break;
+      help += text + std::string(right.substr(0, cut)) + "\n";
+      text.assign(kIndent, ' ');
+      right.remove_prefix(cut + 1);
+    }
+    help += text + std::string(right) + "\n";
   };
-  for (const operations::OperationEntry& command : operations::OperationTable())
-    line(command.command, command.summary);
-  // Dispatched by main before the module options are read: it takes a file, not a module.
-  line("check-library", "[PATH] which package a library file fits, read without loading it");
-  auto initial = [](unsigned id) { return ToUtf8(InitialTextOf(id)); };
+  for (const CommandRow& command : kCommands) {
+    std::string summary(command.summary);
+    if (!command.operand.empty()) summary = std::string(command.operand) + " " + summary;
+    line(std::string(command.name), summary);
+  }
+  auto options = [&](OptionGroup group) {
+    for (const OptionRow& row : kOptions) {
+      if (row.group != group) continue;
+      std::string left = row.shortName != 0 ? std::string("-") + row.shortName + ", " : "";
+      left += std::string(row.name);
+      if (row.argument != Argument::kNone) left += " " + ArgumentText(row);
+      std::string right(row.help);
+      if (row.bounds != nullptr) {
+        right += ", " + std::to_string(row.bounds->low) + " to " + std::to_string(row.bounds->high);
+      }
+      if (const std::u16string_view initial = InitialTextOf(row.field);
+          !initial.empty() && row.bounds != nullptr)
+        right += " (default " + ToUtf8(initial) + ")";
+      line(left, right);
+    }
+  };
   help +=
       "\nModule fields (whole decimal numbers; LIST is a list such as 1,3,5 with ranges 0-3 or "
-      "0:3):\n"
-      "  --slot LIST            the slot, 1 to 7 (default " +
-      initial(IDC_SLOT) +
-      ")\n"
-      "  --total-channels N     the module's total channels, 1 to 64 (default " +
-      initial(IDC_TOTAL_CHANNELS) +
-      ")\n"
-      "  --channel LIST         the channel, 0 to 63 (default " +
-      initial(IDC_CHANNEL) +
-      ")\n"
-      "  --value VALUE          the value to write, a decimal number such as 3.5 or -10\n"
-      "  --timeout N            the watchdog timeout in tenths of a second\n"
+      "0:3):\n";
+  options(OptionGroup::kField);
+  help +=
       "A command that changes the module needs every field it reads; the defaults serve the\n"
       "reading commands only. An option the command does not read is an error.\n"
-      "\nOutput:\n"
-      "  --format text|csv|json one line per run: addressed text (default), CSV with a header\n"
-      "                         row, or one JSON object per line\n"
-      "  -q, --quiet            the value alone, one per line\n"
-      "  --dry-run              print the library calls each run would make, and make none\n"
-      "  --log FILE             append one CSV line per run to FILE, the commissioning record\n"
-      "  -h, --help             show this help and exit\n"
-      "  --version              show the version and exit\n"
+      "\nOutput:\n";
+  options(OptionGroup::kOutput);
+  options(OptionGroup::kProgram);
+  help +=
+      "An option given twice is an error, and so is an option where an argument belongs\n"
+      "(--log --dry-run); a negative number is a value.\n"
       "\nResults go to standard output, errors to standard error.\n"
       "Exit status: 0 when every run succeeded, 1 when any failed, 2 for a usage error,\n"
       "130 when interrupted.\n";

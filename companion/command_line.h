@@ -1,18 +1,17 @@
 // The companion's command line: one command per button of the form, the
-// form's fields as strict options, and how the runs are reported.
+// form's fields as strict options, and how the runs are reported. The rows of
+// commands.h and options.h say what there is; this reads a line against them.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "io_library.h"
+#include "commands.h"
 #include "numbers.h"
-#include "operation_table.h"
+#include "options.h"
 
 namespace companion {
 
@@ -22,11 +21,12 @@ enum class Format { kText, kCsv, kJson };
 
 struct Invocation {
   // Null with --help or --version alone.
-  const operations::OperationEntry* command = nullptr;
+  const CommandRow* command = nullptr;
+  std::optional<std::string> operand;  // the command's positional argument, where it takes one
   bool help = false;
   bool version = false;
   bool dryRun = false;
-  bool quiet = false;  // the value alone
+  bool quiet = false;  // one line per address, the value alone
   Format format = Format::kText;
   std::optional<std::string> logPath;  // the commissioning record, UTF-8
   // The fields the command reads; the others stay empty. A reading command
@@ -42,7 +42,8 @@ struct UsageError {
   std::string reason;  // one line, without the program name
 };
 
-// Reads argv as getopt_long does; makes no library call and prints nothing.
+// Reads argv as getopt_long does, and refuses an option given twice or one
+// that took another option as its argument; makes no library call and prints nothing.
 std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]);
 
 // The synopsis, and the full help that --help prints.

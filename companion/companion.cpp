@@ -9,11 +9,12 @@
 #include "framework/exception.h"
 #include "loaded_library.h"
 #include "module_operations.h"
+#include "operation_table.h"
 #include "record.h"
 #include "report.h"
 #include "resource.h"
 #include "system.h"
-#include "text.h"
+#include "utf_conversion.h"
 #include "version.h"
 
 namespace companion {
@@ -21,11 +22,11 @@ namespace companion {
 namespace {
 
 // One run of the command, with its own port.
-void RunOnce(const operations::OperationEntry& command, operations::ModuleOperations& operations,
+void RunOnce(const operations::OperationEntry& operation, operations::ModuleOperations& operations,
              ConsoleDialog& dialog) {
   // As the framework's command dispatch catches what escapes a button.
   try {
-    (operations.*command.run)();
+    (operations.*operation.run)();
   } catch (const fw::CException& error) {
     dialog.ReportError(error.GetErrorMessage());
   } catch (const std::exception&) {
@@ -58,18 +59,18 @@ class Runs {
        std::optional<Record> record)
       : invocation_(invocation),
         command_(*invocation.command),
+        operation_(*operations::OperationOf(command_.button)),
         dialog_(InitialFields(invocation)),
         library_(invocation.dryRun ? nullptr : &library),
         // The power-on trace goes to standard error, so that standard output holds
         // only the runs' lines, in whatever format.
         operations_(dialog_, library_, invocation.dryRun ? NullStream() : err),
         total_(invocation.slots.Count() *
-               (command_.addressesChannel ? invocation.channels.Count() : 1)),
+               (AddressesChannel(command_) ? invocation.channels.Count() : 1)),
         progress_(err, total_, IsTerminal(err)),
         report_(invocation, out, err, progress_, IsTerminal(out)),
         record_(std::move(record)) {
-    if (command_.run == &operations::ModuleOperations::ReadPowerOnValue)
-      progress_.EraseBeforeEachRun();
+    if (command_.tracesModuleQuery) progress_.EraseBeforeEachRun();
   }
 
   int All() {
@@ -77,7 +78,7 @@ class Runs {
     report_.Begin();
     for (const NumberRange& slots : invocation_.slots.ranges) {
       for (std::int32_t slot = slots.first; slot <= slots.last && !stopped_; ++slot) {
-        if (!command_.addressesChannel) {
+        if (!AddressesChannel(command_)) {
           At(slot, std::nullopt);
           continue;
         }
@@ -117,11 +118,11 @@ class Runs {
     dialog_.StartRun();
     library_.StartRun();
     progress_.BeforeRun();
-    RunOnce(command_, operations_, dialog_);
+    RunOnce(operation_, operations_, dialog_);
 
     RunOutcome run{slot,
                    channel,
-                   command_.command,
+                   command_.name,
                    library_.Values(),
                    dialog_.Error().empty(),
                    dialog_.Result(),
@@ -145,7 +146,8 @@ class Runs {
   }
 
   const Invocation& invocation_;
-  const operations::OperationEntry& command_;
+  const CommandRow& command_;
+  const operations::OperationEntry& operation_;
   ConsoleDialog dialog_;
   RunLibrary library_;
   operations::ModuleOperations operations_;
@@ -171,7 +173,8 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
   }
   const Invocation& invocation = std::get<Invocation>(parsed);
   if (invocation.help || invocation.version) {
-    Print(out, invocation.help ? HelpText() : VersionText() + iolib::Describe(iolib::LinkedLibrary()));
+    Print(out,
+          invocation.help ? HelpText() : VersionText() + iolib::Describe(iolib::LinkedLibrary()));
     return Flushed(out, err) ? kExitSuccess : kExitRunFailed;
   }
 

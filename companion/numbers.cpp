@@ -1,7 +1,7 @@
 #include "numbers.h"
 
 #include "frame.h"
-#include "text.h"
+#include "utf_conversion.h"
 
 namespace companion {
 

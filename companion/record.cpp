@@ -115,10 +115,7 @@ std::optional<Record> Record::Open(const std::string& path, std::string& error) 
 
 bool Record::Add(const RunOutcome& run, std::string& error) {
   line_ = LocalTimeWithOffset() + fixedFields_ + ",";
-  line_.append(run.operation).append(",").append(std::to_string(run.slot)).append(",");
-  if (run.channel) line_ += std::to_string(*run.channel);
-  line_ += ',';
-  AppendOutcomeFields(line_, run, run.ok ? "ok" : "failed");
+  AppendRunFields(line_, run);
   line_ += LineEnd();
   return file_.Append(line_, error);
 }

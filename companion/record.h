@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "columns.h"
 #include "report.h"
 #include "system.h"
 
@@ -42,6 +43,10 @@ class AppendFile {
 
 inline constexpr std::string_view kRecordHeader =
     "time,user,host,library,command,slot,channel,value,timeout,result,message";
+// The record's own columns, then a run's as --format csv writes them.
+static_assert(kRecordHeader.substr(0, kRecordHeader.size() - kRunColumns.size()) ==
+                  "time,user,host,library," &&
+              kRecordHeader.ends_with(kRunColumns));
 
 class Record {
  public:

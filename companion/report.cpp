@@ -6,6 +6,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "columns.h"
 #include "console_text.h"
 
 namespace companion {
@@ -85,11 +86,16 @@ void AppendCsvField(std::string& line, std::string_view field) {
   line += '"';
 }
 
-void AppendOutcomeFields(std::string& line, const RunOutcome& run, std::string_view outcome) {
+void AppendRunFields(std::string& line, const RunOutcome& run) {
+  AppendCsvField(line, run.operation);
+  AppendNumber(line.append(","), run.slot);
+  line += ',';
+  if (run.channel) AppendNumber(line, *run.channel);
+  line += ',';
   if (run.values.value) line += NumberText(*run.values.value);
   line += ',';
   if (run.values.timeout) AppendNumber(line, *run.values.timeout);
-  line.append(",").append(outcome).append(",");
+  line.append(",").append(run.ok ? kResultOk : kResultFailed).append(",");
   AppendCsvField(line, MessageOf(run));
 }
 
@@ -104,7 +110,7 @@ Report::Report(const Invocation& invocation, std::FILE* out, std::FILE* err, Pro
 
 void Report::Begin() {
   if (format_ != Format::kCsv) return;
-  line_ = "slot,channel,operation,value,timeout,ok,message";
+  line_ = kRunColumns;
   Write(out_);
 }
 
@@ -155,17 +161,19 @@ void Report::Text(const RunOutcome& run) {
     }
     return;
   }
-  if (run.result.empty()) return;
   line_.clear();
+  // -q gives every address its line, so that a script's lines match its
+  // addresses: a failed run's is empty, its error on standard error.
   if (quiet_) {
-    if (run.values.value) {
+    if (run.ok && run.values.value) {
       line_ = NumberText(*run.values.value);
-    } else if (run.values.timeout) {
+    } else if (run.ok && run.values.timeout) {
       AppendNumber(line_, *run.values.timeout);
-    } else {
+    } else if (run.ok) {
       AppendUtf8(line_, run.result);
     }
   } else {
+    if (run.result.empty()) return;
     Address(run);
     AppendUtf8(line_, run.result);
   }
@@ -174,24 +182,21 @@ void Report::Text(const RunOutcome& run) {
 
 void Report::Csv(const RunOutcome& run) {
   line_.clear();
-  AppendNumber(line_, run.slot);
-  line_ += ',';
-  if (run.channel) AppendNumber(line_, *run.channel);
-  line_.append(",").append(run.operation).append(",");
-  AppendOutcomeFields(line_, run, run.ok ? "true" : "false");
+  AppendRunFields(line_, run);
   Write(out_);
 }
 
 void Report::Json(const RunOutcome& run) {
   nlohmann::ordered_json object;
-  object["slot"] = run.slot;
-  object["channel"] = run.channel ? nlohmann::ordered_json(*run.channel) : nullptr;
-  object["operation"] = run.operation;
-  object["value"] =
+  object[kCommandColumn] = run.operation;
+  object[kSlotColumn] = run.slot;
+  object[kChannelColumn] = run.channel ? nlohmann::ordered_json(*run.channel) : nullptr;
+  object[kValueColumn] =
       run.values.value ? nlohmann::ordered_json(AsDecimal(*run.values.value)) : nullptr;
-  object["timeout"] = run.values.timeout ? nlohmann::ordered_json(*run.values.timeout) : nullptr;
-  object["ok"] = run.ok;
-  object["message"] = MessageOf(run);
+  object[kTimeoutColumn] =
+      run.values.timeout ? nlohmann::ordered_json(*run.values.timeout) : nullptr;
+  object[kResultColumn] = run.ok ? kResultOk : kResultFailed;
+  object[kMessageColumn] = MessageOf(run);
   line_ = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   Write(out_);
 }

@@ -78,15 +78,15 @@ class Report {
   std::FILE* err_;
   Progress& progress_;
   bool outOnTerminal_;
-  std::string line_;  // kept, so a long list prints without allocating
+  std::string line_;  // the line being written, kept to reuse its storage
 };
 
 // The message a machine-readable line carries: the result, or the error, or
 // with --dry-run the calls.
 std::string MessageOf(const RunOutcome& run);
 
-// The CSV fields value, timeout, the outcome as given, and the message.
-void AppendOutcomeFields(std::string& line, const RunOutcome& run, std::string_view outcome);
+// The run's CSV fields, in the order of kRunColumns: --format csv and the record both write them.
+void AppendRunFields(std::string& line, const RunOutcome& run);
 
 // One CSV field, quoted when it holds a comma, a quote or a line break.
 void AppendCsvField(std::string& line, std::string_view field);

@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "system.h"
-#include "text.h"
+#include "utf_conversion.h"
 
 namespace companion {
 

@@ -1,31 +1,25 @@
-// The eleven operations in one list: the form's command table, the companion's
-// commands and the tests all read it, so a new button changes this list alone.
+// The eleven operations in one list, each with its button: the form's command
+// table is made from it, and the companion finds an operation by its button.
 #pragma once
 
 #include <cstddef>
 #include <span>
-#include <string_view>
 
 #include "module_operations.h"
 
 namespace operations {
 
 struct OperationEntry {
-  unsigned controlId;        // the button
-  std::string_view command;  // the companion's command name
+  unsigned controlId;  // the button
   void (ModuleOperations::*run)();
-  bool addressesChannel;     // the watchdog operations address a module by its slot alone
-  std::string_view summary;  // one line, for help texts
-  // The fields read beyond the address (slot, and total channels and channel
-  // where addressesChannel): the value field, the timeout field.
-  bool readsValue = false;
-  bool readsTimeout = false;
-  bool changesModule = false;  // writes, clears or (re)configures something on the module
 };
 
 inline constexpr std::size_t kOperationCount = 11;
 
 // In the order of the form's command table; kOperationCount rows.
 std::span<const OperationEntry> OperationTable();
+
+// The operation of a button; null for a control that is none.
+const OperationEntry* OperationOf(unsigned controlId);
 
 }  // namespace operations

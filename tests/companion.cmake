@@ -10,6 +10,12 @@ add_executable(record_test ${CMAKE_CURRENT_LIST_DIR}/record_test.cpp)
 target_link_libraries(record_test PRIVATE companion_core GTest::gtest_main)
 gtest_discover_tests(record_test TEST_PREFIX "companion.")
 
+# The command line under slips, from the option table's grammar: refused, or as its dry run says.
+add_executable(companion_property_test ${CMAKE_CURRENT_LIST_DIR}/companion_property_test.cpp)
+target_link_libraries(companion_property_test PRIVATE companion_core test_fakes nlohmann_json_headers
+                                                      GTest::gtest_main)
+gtest_discover_tests(companion_property_test TEST_PREFIX "companion.")
+
 # mz4ao check-library's reader, on PE and ELF images made by the test.
 add_executable(check_library_test ${CMAKE_CURRENT_LIST_DIR}/check_library_test.cpp)
 target_link_libraries(check_library_test PRIVATE check_library GTest::gtest_main)
@@ -22,4 +28,14 @@ if(NOT WIN32)  # a shell script with ldd
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1 $<TARGET_FILE:zubsim>)
   add_test(NAME record_cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record_cli_test.sh $<TARGET_FILE:mz4ao>)
   set_tests_properties(record_cli PROPERTIES TIMEOUT 120)
+endif()
+
+if(NOT WIN32)  # bash, and the man page that only Linux installs
+  # The man page and the bash completion against the command and option tables.
+  add_executable(companion_tables_test ${CMAKE_CURRENT_LIST_DIR}/companion_tables_test.cpp)
+  target_link_libraries(companion_tables_test PRIVATE companion_core GTest::gtest_main)
+  target_compile_definitions(companion_tables_test PRIVATE
+    MZ4AO_MAN_PAGE="${PROJECT_SOURCE_DIR}/companion/mz4ao.1"
+    MZ4AO_COMPLETION="${PROJECT_SOURCE_DIR}/companion/mz4ao.bash-completion")
+  gtest_discover_tests(companion_tables_test TEST_PREFIX "companion.")
 endif()

@@ -85,7 +85,7 @@ run env LC_ALL=de_DE.UTF-8 "$mz4ao" write-safe "${one[@]}" --value 2,5
 [[ $status -eq 2 && "$err" == 'mz4ao: "2,5" is not a valid AO value. Type a decimal number such as 3.5 or -10.'$'\n'Usage:* ]] ||
   fail "refused value: status $status, err '$err'"
 run env LC_ALL=de_DE.UTF-8 "$mz4ao" read-safe --format json
-expect 0 '{"slot":3,"channel":1,"operation":"read-safe","value":1.5,"timeout":null,"ok":true,"message":"Read Safe ValueAO: 1.5000"}' ""
+expect 0 '{"command":"read-safe","slot":3,"channel":1,"value":1.5,"timeout":null,"result":"ok","message":"Read Safe ValueAO: 1.5000"}' ""
 
 # A library first on LD_LIBRARY_PATH takes the simulated rack's place.
 run env LD_LIBRARY_PATH="$swap" "$mz4ao" read-ao
@@ -105,13 +105,13 @@ with open(path, newline="", encoding="utf-8") as f:
 sys.exit(0 if eval(check) else 1)
 PY
 }
-python_check csv '[(r["channel"], r["value"], r["ok"], r["message"]) for r in rows] == [("0", "0.0", "true", "Read AO: 0.0000"), ("4", "", "false", "Read AO error"), ("1", "0.0", "true", "Read AO: 0.0000")]' \
+python_check csv '[(r["channel"], r["value"], r["result"], r["message"]) for r in rows] == [("0", "0.0", "ok", "Read AO: 0.0000"), ("4", "", "failed", "Read AO error"), ("1", "0.0", "ok", "Read AO: 0.0000")]' \
   read-ao --channel 0,4,1
-python_check json '[(r["channel"], r["value"], r["ok"]) for r in rows] == [(0, 0.0, True), (4, None, False), (1, 0.0, True)] and all(type(r["slot"]) is int for r in rows)' \
+python_check json '[(r["channel"], r["value"], r["result"]) for r in rows] == [(0, 0.0, "ok"), (4, None, "failed"), (1, 0.0, "ok")] and all(type(r["slot"]) is int for r in rows)' \
   read-ao --channel 0,4,1
 python_check csv 'len(rows) == 2 and rows[1]["message"] == "uart_Open(\"\"); zub_WriteAO(port, slot 3, channel 2, total channels 4, value -0.25); uart_Close(port)" and rows[1]["value"] == "-0.25"' \
   write-ao "${slot3[@]}" --channel 1:2 --value -2.5e-1 --dry-run
-python_check json 'rows == [{"slot": 5, "channel": None, "operation": "get-wdt-config", "value": None, "timeout": 0, "ok": True, "message": "Get WDT Config: 0"}]' \
+python_check json 'rows == [{"command": "get-wdt-config", "slot": 5, "channel": None, "value": None, "timeout": 0, "result": "ok", "message": "Get WDT Config: 0"}]' \
   get-wdt-config --slot 5
 
 # The commissioning record: one line per run after the header, successes and failures alike,

@@ -11,10 +11,12 @@
 #include <initializer_list>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "fakes.h"
 #include "linked_io_library.h"
 #include "module_operations.h"
@@ -55,6 +57,14 @@ Log LibraryCalls(const Log& log) {
     if (entry.starts_with("uart_") || entry.starts_with("zub_")) calls.push_back(entry);
   }
   return calls;
+}
+
+bool ReadsOption(const companion::CommandRow& command, std::string_view name) {
+  for (const companion::OptionRow& row : companion::kOptions) {
+    if (row.name == name) return command.reads.Has(row.id);
+  }
+  ADD_FAILURE() << "no option " << name;
+  return false;
 }
 
 // --- Strict numbers ---------------------------------------------------------------
@@ -335,15 +345,22 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
        "zub_ResetModuleWDT",
        "",
        "mz4ao: slot 6: Reset Module WDT error\nmz4ao: slot 7: Reset Module WDT error\n"},
-      // -q: the value alone, as the machine formats write it; errors as ever.
+      // -q: one line per address, the value alone as the machine formats write it, and an
+      // empty line for a failed run, whose error goes where it ever goes.
       {{"read-ao", "-q", "--channel", "0-1"}, "", "", "42.0\n42.0\n", ""},
       {{"get-wdt-config", "--quiet"}, "", "", "4000000000\n", ""},
-      {with(write, {"-q", "--slot", "3", "--channel", "1"}), "", "", "", ""},
+      {with(write, {"-q", "--slot", "3", "--channel", "1"}), "", "", "1.0\n", ""},
       {{"read-safe", "-q"},
        "",
        "zub_ReadModuleSafeValueAO",
-       "",
+       "\n",
        "mz4ao: slot 3 channel 1: Read Safe ValueAO error\n"},
+      {{"read-ao", "-q", "--slot", "3,5,1"},
+       "",
+       "zub_ReadAO",
+       "\n\n\n",
+       "mz4ao: slot 3 channel 1: Read AO error\nmz4ao: slot 5 channel 1: Read AO error\n"
+       "mz4ao: slot 1 channel 1: Read AO error\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -404,29 +421,29 @@ TEST(CompanionFormatTest, CsvAndJsonLines) {
     std::string out;
   } cases[] = {
       {with({"read-ao", "--format", "csv"}), "",
-       "slot,channel,operation,value,timeout,ok,message\n"
-       "3,0,read-ao,0.1,,true,Read AO: 0.1000\n"
-       "3,1,read-ao,0.1,,true,Read AO: 0.1000\n"},
+       "command,slot,channel,value,timeout,result,message\n"
+       "read-ao,3,0,0.1,,ok,Read AO: 0.1000\n"
+       "read-ao,3,1,0.1,,ok,Read AO: 0.1000\n"},
       {with({"write-safe", "--value", "-10", "--format=csv"}), "zub_WriteModuleSafeValueAO",
-       "slot,channel,operation,value,timeout,ok,message\n"
-       "3,0,write-safe,-10.0,,false,Write Safe ValueAO error\n"
-       "3,1,write-safe,-10.0,,false,Write Safe ValueAO error\n"},
+       "command,slot,channel,value,timeout,result,message\n"
+       "write-safe,3,0,-10.0,,failed,Write Safe ValueAO error\n"
+       "write-safe,3,1,-10.0,,failed,Write Safe ValueAO error\n"},
       {{"config-wdt", "--slot", "1", "--timeout", "40", "--format", "csv"},
        "",
-       "slot,channel,operation,value,timeout,ok,message\n1,,config-wdt,,40,true,\n"},
+       "command,slot,channel,value,timeout,result,message\nconfig-wdt,1,,,40,ok,\n"},
       {with({"read-ao", "--format", "json"}), "zub_ReadAO",
-       R"({"slot":3,"channel":0,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error"})"
+       R"({"command":"read-ao","slot":3,"channel":0,"value":null,"timeout":null,"result":"failed","message":"Read AO error"})"
        "\n"
-       R"({"slot":3,"channel":1,"operation":"read-ao","value":null,"timeout":null,"ok":false,"message":"Read AO error"})"
+       R"({"command":"read-ao","slot":3,"channel":1,"value":null,"timeout":null,"result":"failed","message":"Read AO error"})"
        "\n"},
       {{"get-wdt-config", "--slot", "2", "--format", "json"},
        "",
-       R"({"slot":2,"channel":null,"operation":"get-wdt-config","value":null,"timeout":4000000000,"ok":true,"message":"Get WDT Config: 4000000000"})"
+       R"({"command":"get-wdt-config","slot":2,"channel":null,"value":null,"timeout":4000000000,"result":"ok","message":"Get WDT Config: 4000000000"})"
        "\n"},
       {{"write-ao", "--slot", "2", "--total-channels", "4", "--channel", "3", "--value", "3",
         "--format", "json"},
        "",
-       R"({"slot":2,"channel":3,"operation":"write-ao","value":3.0,"timeout":null,"ok":true,"message":""})"
+       R"({"command":"write-ao","slot":2,"channel":3,"value":3.0,"timeout":null,"result":"ok","message":""})"
        "\n"},
   };
   for (const auto& c : cases) {
@@ -516,7 +533,7 @@ TEST(CompanionDryRunTest, ShowsTheArgumentsItWouldSend) {
   EXPECT_EQ(log, Log{});
   EXPECT_EQ(
       outcome.out,
-      R"j({"slot":2,"channel":7,"operation":"write-poweron","value":-0.25,"timeout":null,"ok":true,"message":"uart_Open(\"\"); zub_WriteModulePowerOnValueAO(port, slot 2, channel 7, total channels 8, value -0.25); uart_Close(port)"})j"
+      R"j({"command":"write-poweron","slot":2,"channel":7,"value":-0.25,"timeout":null,"result":"ok","message":"uart_Open(\"\"); zub_WriteModulePowerOnValueAO(port, slot 2, channel 7, total channels 8, value -0.25); uart_Close(port)"})j"
       "\n");
   EXPECT_EQ(
       RunCompanion({"config-wdt", "--slot", "4", "--timeout", "15", "--dry-run"}, library).out,
@@ -693,7 +710,7 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
       {{"read-ao", "--bogus"}, "unknown option '--bogus'"},
       {{"read-ao", "-x"}, "unknown option '-x'"},
       {{"read-ao", "--t=3"}, "option '--t' is ambiguous: --total-channels, --timeout"},
-      {{"read-ao", "--slot"}, "option '--slot' needs an argument"},
+      {{"read-ao", "--slot"}, "--slot needs a slot list"},
       {{"read-ao", "--help=yes"}, "option '--help' takes no argument"},
       {{"read-ao", "--dry-run=no"}, "option '--dry-run' takes no argument"},
       // Strict numbers: what the form would read leniently is refused here.
@@ -736,10 +753,34 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
        "-q prints the value alone and takes no --format json"},
       {{"read-ao", "--log", ""}, "--log: an empty text names no file"},
       {{"read-ao", "write-ao"}, "unexpected argument 'write-ao'"},
+      {{"--dry-run", "check-library"}, "check-library comes first, with its PATH alone"},
       {{"read-ao", "--", "3"}, "unexpected argument '3'"},
       {{"--", "read-ao", "extra"}, "unexpected argument 'extra'"},
       // An error anywhere wins over --help.
       {{"--help", "--slot", "1-"}, "--slot: \"1-\" is neither a number nor a range a-b or a:b"},
+      // An option means what it says, once: given twice, whatever its spelling, it is refused.
+      {with({"--value", "1", "--value", "2"}), "--value is given twice"},
+      {{"write-ao", "--slot", "3", "--slot", "5", "--total-channels", "4", "--channel", "1",
+        "--value", "1"},
+       "--slot is given twice"},
+      {with({"--channel=2", "--value", "1"}), "--channel is given twice"},
+      {{"read-ao", "--tot=4", "--total-channels", "4"}, "--total-channels is given twice"},
+      {{"read-ao", "-q", "--quiet"}, "--quiet is given twice"},
+      {{"read-ao", "--dry-run", "--dry-run"}, "--dry-run is given twice"},
+      {{"read-ao", "--format", "csv", "--format", "csv"}, "--format is given twice"},
+      {{"read-ao", "--log", "a.csv", "--log", "b.csv"}, "--log is given twice"},
+      {{"-h", "--help"}, "--help is given twice"},
+      // An argument left out, so that the next option would become it.
+      {with({"--value", "1", "--log", "--dry-run"}),
+       "--log needs a file name, not the option '--dry-run'"},
+      {{"read-ao", "--slot", "--channel", "1"},
+       "--slot needs a slot list, not the option '--channel'"},
+      {with({"--value", "--dry-run"}), "--value needs a value, not the option '--dry-run'"},
+      {{"read-ao", "--format", "-q"}, "--format needs a format, not the option '-q'"},
+      {{"read-ao", "--log=--quiet"}, "--log needs a file name, not the option '--quiet'"},
+      {{"read-ao", "--log", "--"}, "--log needs a file name, not the option '--'"},
+      {{"config-wdt", "--slot", "3", "--timeout", "-x"},
+       "--timeout needs a timeout, not the option '-x'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -753,21 +794,46 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
     EXPECT_EQ(firstLine, "mz4ao: " + c.reason + "\n");
     EXPECT_NE(outcome.err.find("\nUsage: mz4ao COMMAND "), std::string::npos) << outcome.err;
   }
+  EXPECT_FALSE(std::filesystem::exists("--dry-run")) << "--log took --dry-run as its file";
+}
+
+// A negative number where an argument belongs is a value, not an option.
+TEST(CompanionUsageTest, NegativeNumbersStayValues) {
+  const struct {
+    std::string value;
+    std::string call;
+  } cases[] = {
+      {"-1", "zub_WriteAO(port,3,1,4,-1)"},
+      {"-.5", "zub_WriteAO(port,3,1,4,-0.5)"},
+      {"-2.5e-1", "zub_WriteAO(port,3,1,4,-0.25)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Log log;
+    fakes::RecordingLibrary library(log);
+    const Outcome outcome = RunCompanion(
+        {"write-ao", "--slot", "3", "--total-channels", "4", "--channel", "1", "--value", c.value},
+        library);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(LibraryCalls(log), (Log{"uart_Open(\"\")", c.call, "uart_Close(port)"}));
+  }
 }
 
 // A command that changes the module takes nothing from the form's initial
 // texts: leaving out any field it reads is a usage error naming that field.
 TEST(CompanionUsageTest, ChangingCommandsNeedEveryFieldTheyRead) {
-  for (const operations::OperationEntry& command : operations::OperationTable()) {
-    std::vector<std::pair<std::string, std::string>> fields = {{"--slot", "3"}};
-    if (command.addressesChannel) {
-      fields.push_back({"--total-channels", "4"});
-      fields.push_back({"--channel", "1"});
+  for (const companion::CommandRow& command : companion::kCommands) {
+    if (command.button == 0) continue;
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& [option, text] : {std::pair{"--slot", "3"},
+                                       {"--total-channels", "4"},
+                                       {"--channel", "1"},
+                                       {"--value", "2.5"},
+                                       {"--timeout", "40"}}) {
+      if (ReadsOption(command, option)) fields.push_back({option, text});
     }
-    if (command.readsValue) fields.push_back({"--value", "2.5"});
-    if (command.readsTimeout) fields.push_back({"--timeout", "40"});
     for (std::size_t left = 0; left <= fields.size(); ++left) {
-      Args args{std::string(command.command)};
+      Args args{std::string(command.name)};
       for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i != left) args.insert(args.end(), {fields[i].first, fields[i].second});
       }
@@ -783,12 +849,52 @@ TEST(CompanionUsageTest, ChangingCommandsNeedEveryFieldTheyRead) {
       EXPECT_EQ(outcome.status, companion::kExitUsage);
       EXPECT_EQ(log, Log{});
       EXPECT_TRUE(outcome.err.starts_with(
-          "mz4ao: " + std::string(command.command) +
+          "mz4ao: " + std::string(command.name) +
           " changes the module, so every field it reads must be given: missing " +
           fields[left].first + "\n"))
           << outcome.err;
     }
   }
+}
+
+// What the command table says of each command is what its button's operation
+// does: the companion takes its options, its refusals of missing fields and
+// its handling of the trace from these columns.
+TEST(CompanionCommandTableTest, SaysWhatEachOperationReadsChangesAndTraces) {
+  std::set<unsigned> buttons;
+  for (const companion::CommandRow& command : companion::kCommands) {
+    if (command.button == 0) continue;
+    SCOPED_TRACE(std::string(command.name));
+    EXPECT_TRUE(buttons.insert(command.button).second) << "a second command for the button";
+    const operations::OperationEntry* operation = operations::OperationOf(command.button);
+    ASSERT_NE(operation, nullptr);
+    Log log;
+    fakes::RecordingLibrary library(log);
+    library.reply = "!00QB484";
+    fakes::FakeDialog form(log);
+    for (const InitialText& initial : kInitialTexts) form.texts[initial.id] = initial.text;
+    form.texts[IDC_WDT_TIMEOUT] = u"40";
+    fakes::CapturedStream trace;
+    ModuleOperations ops(form, library, trace.stream());
+    (ops.*operation->run)();
+
+    std::set<unsigned> read;
+    bool changes = false;
+    for (const std::string& line : log) {
+      if (line.starts_with("read "))
+        read.insert(static_cast<unsigned>(std::stoul(line.substr(line.rfind(' ') + 1))));
+      for (const char* call : {"zub_Write", "zub_Set", "zub_Reset", "zub_Refresh"})
+        changes |= line.starts_with(call);
+    }
+    std::set<unsigned> fields;
+    for (const companion::OptionRow& row : companion::kOptions) {
+      if (row.field != 0 && command.reads.Has(row.id)) fields.insert(row.field);
+    }
+    EXPECT_EQ(read, fields);
+    EXPECT_EQ(changes, command.changesModule);
+    EXPECT_EQ(!trace.Text().empty(), command.tracesModuleQuery) << trace.Text();
+  }
+  EXPECT_EQ(buttons.size(), operations::kOperationCount);
 }
 
 TEST(CompanionUsageTest, HelpAndVersionPrintAndCallNothing) {
@@ -820,14 +926,45 @@ TEST(CompanionUsageTest, HelpAndVersionPrintAndCallNothing) {
   }
 }
 
+// --help states each bound as the refusal applies it: the last number it names
+// is taken, the next one refused in the same words.
+TEST(CompanionUsageTest, HelpStatesTheBoundsThatTheRefusalsApply) {
+  Log log;
+  fakes::RecordingLibrary library(log);
+  const std::string help = RunCompanion({"--help"}, library).out;
+  for (const companion::OptionRow& row : companion::kOptions) {
+    if (row.bounds == nullptr) continue;
+    SCOPED_TRACE(std::string(row.name));
+    const std::size_t at = help.find("\n  " + std::string(row.name) + " ");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream line(help.substr(at, help.find('\n', at + 1) - at));
+    std::string word, low, high;
+    for (std::string previous; line >> word; previous = word) {
+      if (word == "to" && !previous.empty()) {
+        low = previous.substr(0, previous.find_last_not_of(",") + 1);
+        line >> high;
+        break;
+      }
+    }
+    ASSERT_FALSE(high.empty()) << "no bounds in --help";
+    high = high.substr(0, high.find_first_of(" ,("));
+    EXPECT_EQ(RunCompanion({"--help", std::string(row.name), high}, library).status, 0);
+    const std::string past = std::to_string(std::stoll(high) + 1);
+    const Outcome refused = RunCompanion({"--help", std::string(row.name), past}, library);
+    EXPECT_EQ(refused.status, companion::kExitUsage);
+    EXPECT_NE(refused.err.find(" are " + low + " to " + high + "\n"), std::string::npos)
+        << refused.err;
+  }
+  EXPECT_EQ(log, Log{});
+}
+
 TEST(CompanionUsageTest, HelpNamesEveryCommandAndTheFormsInitialTexts) {
   Log log;
   fakes::RecordingLibrary library(log);
   const std::string help = RunCompanion({"--help"}, library).out;
-  for (const operations::OperationEntry& command : operations::OperationTable()) {
-    EXPECT_NE(help.find("\n  " + std::string(command.command) + " "), std::string::npos)
-        << command.command;
-  }
+  for (const companion::CommandRow& command : companion::kCommands)
+    EXPECT_NE(help.find("\n  " + std::string(command.name) + " "), std::string::npos)
+        << command.name;
   for (const char* initial : {"(default 3)", "(default 4)", "(default 1)"}) {
     EXPECT_NE(help.find(initial), std::string::npos) << initial;
   }

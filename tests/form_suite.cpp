@@ -421,7 +421,7 @@ TEST(FormBehaviour, EveryButtonRunsItsOperationFromTheTable) {
   FormDriver& d = Driver();
   std::set<std::vector<std::string>> seen;
   for (const operations::OperationEntry& row : operations::OperationTable()) {
-    SCOPED_TRACE(std::string(row.command));
+    SCOPED_TRACE(row.controlId);
     fakes::Log expectedLog;
     fakes::FakeDialog fake(expectedLog);
     for (const InitialText& initial : kInitialTexts) fake.texts[initial.id] = initial.text;

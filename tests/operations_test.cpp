@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
-#include <set>
 #include <string>
 
 #include "fakes.h"
 #include "frame.h"
 #include "framework/exception.h"
 #include "module_operations.h"
-#include "operation_table.h"
 #include "resource.h"
 
 namespace {
@@ -463,33 +461,6 @@ TEST_F(OperationsTest, SafeValueReadAndWrite) {
                       "uart_Open(\"\")", "read 1016", "read 1000", "read 1001",
                       "zub_ReadModuleSafeValueAO(port,3,1,4,cell=0)", "uart_Close(port)",
                       "set 1003 \"Read Safe ValueAO: -2.5000\""}));
-}
-
-// --- The table of the eleven operations --------------------------------------
-
-// What the table says of each operation is what it does: the companion takes
-// its options and its refusals of missing fields from these columns.
-TEST_F(OperationsTest, TableSaysWhichFieldsEachOperationReadsAndWhetherItChangesTheModule) {
-  library.reply = "!00QB484";
-  for (const operations::OperationEntry& entry : operations::OperationTable()) {
-    SCOPED_TRACE(std::string(entry.command));
-    log.clear();
-    Run(entry.run);
-    std::set<unsigned> read;
-    bool changes = false;
-    for (const std::string& line : log) {
-      if (line.starts_with("read "))
-        read.insert(static_cast<unsigned>(std::stoul(line.substr(line.rfind(' ') + 1))));
-      for (const char* call : {"zub_Write", "zub_Set", "zub_Reset", "zub_Refresh"})
-        changes |= line.starts_with(call);
-    }
-    std::set<unsigned> expected = {IDC_SLOT};
-    if (entry.addressesChannel) expected.insert({IDC_TOTAL_CHANNELS, IDC_CHANNEL});
-    if (entry.readsValue) expected.insert(IDC_AO_VALUE);
-    if (entry.readsTimeout) expected.insert(IDC_WDT_TIMEOUT);
-    EXPECT_EQ(read, expected);
-    EXPECT_EQ(changes, entry.changesModule);
-  }
 }
 
 }  // namespace

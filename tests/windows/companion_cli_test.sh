@@ -62,19 +62,27 @@ run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --value 'π≈3,14
 [[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == $'mz4ao: "\u03c0\u22483,14" is not a valid AO value. Type a decimal number such as 3.5 or -10.\r' ]] ||
   fail "refused value: $(cat "$scratch/err")"
 
+# An option given twice, or one where an argument belongs, is refused before any call.
+run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --value 1 --log --dry-run
+[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --log needs a file name, not the option '--dry-run'" ]] ||
+  fail "--log --dry-run: status $status, $(cat "$scratch/err")"
+run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --channel 2 --value 1
+[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --channel is given twice" ]] ||
+  fail "--channel twice: status $status, $(cat "$scratch/err")"
+
 # JSON and CSV lines, as Python's parsers read them; the record beside them, with the DLL's path.
 record="Z:${scratch//\//\\}\\record.csv"  # Wine's drive Z: is the Unix root
 run "$mz4ao" read-ao --channel 0,4 --format json --log "$record"
 python3 - "$scratch/out" <<'PY' || fail "json: $(cat "$scratch/out")"
 import json, sys
 rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
-assert [(r["channel"], r["value"], r["ok"]) for r in rows] == [(0, 0.0, True), (4, None, False)], rows
+assert [(r["channel"], r["value"], r["result"]) for r in rows] == [(0, 0.0, "ok"), (4, None, "failed")], rows
 PY
 run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 2 --value -1.5 --format csv --log "$record"
 python3 - "$scratch/out" <<'PY' || fail "csv: $(cat "$scratch/out")"
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")))
-assert [(r["operation"], r["channel"], r["value"], r["ok"]) for r in rows] == [("write-safe", "2", "-1.5", "true")], rows
+assert [(r["command"], r["channel"], r["value"], r["result"]) for r in rows] == [("write-safe", "2", "-1.5", "ok")], rows
 PY
 python3 - "$scratch/record.csv" <<'PY' || fail "record: $(cat "$scratch/record.csv")"
 import csv, re, sys

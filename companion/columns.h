@@ -1,0 +1,40 @@
+// The fields of a run, by the one set of names that --format csv's header,
+// the commissioning record's header and --format json's keys all use.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace companion {
+
+inline constexpr std::string_view kCommandColumn = "command";
+inline constexpr std::string_view kSlotColumn = "slot";
+inline constexpr std::string_view kChannelColumn = "channel";
+inline constexpr std::string_view kValueColumn = "value";
+inline constexpr std::string_view kTimeoutColumn = "timeout";
+inline constexpr std::string_view kResultColumn = "result";
+inline constexpr std::string_view kMessageColumn = "message";
+
+// In the order of every CSV line of a run, and of the JSON object's keys.
+inline constexpr std::array kRunColumnNames = {kCommandColumn, kSlotColumn,    kChannelColumn,
+                                               kValueColumn,   kTimeoutColumn, kResultColumn,
+                                               kMessageColumn};
+inline constexpr std::string_view kRunColumns = "command,slot,channel,value,timeout,result,message";
+
+// The result column's two words.
+inline constexpr std::string_view kResultOk = "ok";
+inline constexpr std::string_view kResultFailed = "failed";
+
+constexpr bool JoinedWithCommas(std::span<const std::string_view> names, std::string_view text) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view separator = i + 1 < names.size() ? "," : "";
+    if (!text.starts_with(names[i]) || text.substr(names[i].size(), separator.size()) != separator)
+      return false;
+    text.remove_prefix(names[i].size() + separator.size());
+  }
+  return text.empty();
+}
+static_assert(JoinedWithCommas(kRunColumnNames, kRunColumns));
+
+}  // namespace companion
