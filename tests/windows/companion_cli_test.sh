@@ -64,10 +64,10 @@ run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --value 'π≈3,14
 
 # An option given twice, or one where an argument belongs, is refused before any call.
 run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --value 1 --log --dry-run
-[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --log needs a file name, not the option '--dry-run'" ]] ||
+[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --log needs a file name, not the option '--dry-run'"$'\r' ]] ||
   fail "--log --dry-run: status $status, $(cat "$scratch/err")"
 run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --channel 2 --value 1
-[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --channel is given twice" ]] ||
+[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --channel is given twice"$'\r' ]] ||
   fail "--channel twice: status $status, $(cat "$scratch/err")"
 
 # JSON and CSV lines, as Python's parsers read them; the record beside them, with the DLL's path.
