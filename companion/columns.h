@@ -22,6 +22,13 @@ inline constexpr std::array kRunColumnNames = {kCommandColumn, kSlotColumn,    k
                                                kMessageColumn};
 inline constexpr std::string_view kRunColumns = "command,slot,channel,value,timeout,result,message";
 
+// What --format csv and json add after a run's columns, last, so that readers
+// of the columns before them keep working.
+inline constexpr std::string_view kTotalChannelsColumn = "total_channels";
+inline constexpr std::string_view kCallColumn = "call";  // the library call that failed the run
+inline constexpr std::string_view kTimeColumn = "time";
+inline constexpr std::array kReportColumnNames = {kTotalChannelsColumn, kCallColumn, kTimeColumn};
+
 // The result column's two words.
 inline constexpr std::string_view kResultOk = "ok";
 inline constexpr std::string_view kResultFailed = "failed";

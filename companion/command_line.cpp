@@ -3,9 +3,12 @@
 #include <getopt.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "frame.h"
+#include "plan.h"
 #include "utf_conversion.h"
 
 namespace companion {
@@ -94,6 +97,20 @@ std::u16string_view InitialTextOf(unsigned id) {
   return {};
 }
 
+// A decimal number of 0 or more, as "0.1" or "5": digits with at most one
+// decimal point, nothing else.
+std::optional<double> ParseDecimal(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
+      text.find('.') != text.rfind('.') || text == ".")
+    return std::nullopt;
+  double number = 0.0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(number))
+    return std::nullopt;
+  return number;
+}
+
 // The option texts as given, by option; a flag given holds an empty text.
 using Given = std::array<std::optional<std::string>, kOptionCount>;
 
@@ -134,6 +151,10 @@ std::optional<UsageError> CheckSyntax(const OptionRow& row, const std::string& t
     case Argument::kFileName:
       if (!text.empty()) return std::nullopt;
       return UsageError{std::string(row.name) + ": an empty text names no file"};
+    case Argument::kDecimal:
+      if (ParseDecimal(text)) return std::nullopt;
+      return UsageError{std::string(row.name) + ": " + Quoted(text) +
+                        " is not a decimal number of 0 or more"};
   }
   return std::nullopt;
 }
@@ -156,6 +177,7 @@ std::optional<UsageError> Fill(const OptionRow& row, const std::string& text,
     case Option::kFormat:
       invocation.format = text == "csv"    ? Format::kCsv
                           : text == "json" ? Format::kJson
+                          : text == "plan" ? Format::kPlan
                                            : Format::kText;
       break;
     case Option::kQuiet:
@@ -172,6 +194,26 @@ std::optional<UsageError> Fill(const OptionRow& row, const std::string& text,
       break;
     case Option::kVersion:
       invocation.version = true;
+      break;
+    case Option::kVerify:
+      invocation.verify = true;
+      break;
+    case Option::kTolerance:
+      invocation.tolerance = static_cast<float>(*ParseDecimal(text));
+      break;
+    case Option::kKeepGoing:
+      invocation.keepGoing = true;
+      break;
+    case Option::kWatch:
+      invocation.watchSeconds = ParseDecimal(text);
+      break;
+    case Option::kCount: {
+      std::int32_t rounds = 0;
+      if (auto error = Take(ParseNumber(text, *row.bounds), row, rounds)) return error;
+      invocation.rounds = rounds;
+      break;
+    }
+    case Option::kNoVerify:  // read with the command, in ReadJob
       break;
   }
   return std::nullopt;
@@ -217,6 +259,39 @@ std::optional<UsageError> ReadOptions(Given& given, Invocation& invocation) {
     const std::optional<std::string>& text = GivenOf(given, row.id);
     if (!text || row.group == OptionGroup::kProgram) continue;
     if (std::optional<UsageError> error = Fill(row, *text, invocation)) return error;
+  }
+  return std::nullopt;
+}
+
+// What the options of verifying, plans and polling ask, beyond what the
+// command reads.
+std::optional<UsageError> ReadJob(Given& given, Invocation& invocation) {
+  const CommandRow& command = *invocation.command;
+  const std::string name(command.name);
+  if (command.name == "apply" || command.name == "compare") {
+    invocation.job = command.name == "apply" ? Job::kApply : Job::kCompare;
+    invocation.planPath = *invocation.operand;
+  }
+  if (invocation.job == Job::kApply) invocation.verify = !GivenOf(given, Option::kNoVerify);
+  if (GivenOf(given, Option::kTolerance) && !invocation.verify && invocation.job != Job::kCompare)
+    return UsageError{"--tolerance goes with --verify, apply or compare"};
+  if (GivenOf(given, Option::kCount) && !invocation.watchSeconds)
+    return UsageError{"--count goes with --watch"};
+  if (invocation.watchSeconds &&
+      (*invocation.watchSeconds < 0.1 || *invocation.watchSeconds > 86400))
+    return UsageError{"--watch: " + Quoted(*GivenOf(given, Option::kWatch)) +
+                      " is not a number of seconds from 0.1 to 86400"};
+  if (invocation.format == Format::kPlan) {
+    if (WriteBackOf(command) == nullptr) {
+      return UsageError{
+          "--format plan writes what read-safe, read-poweron or get-wdt-config read "
+          "from the module's memory, and " +
+          name + " reads none of it"};
+    }
+    if (invocation.dryRun)
+      return UsageError{"--format plan needs values that --dry-run never reads"};
+    if (invocation.watchSeconds)
+      return UsageError{"--format plan writes one backup, without --watch"};
   }
   return std::nullopt;
 }
@@ -293,6 +368,8 @@ std::variant<Invocation, UsageError> ParseCommandLine(int argc, char* argv[]) {
     return UsageError{"no command given"};
   }
   if (std::optional<UsageError> error = ReadOptions(given, invocation)) return *error;
+  if (invocation.command == nullptr) return invocation;
+  if (std::optional<UsageError> error = ReadJob(given, invocation)) return *error;
   return invocation;
 }
 
@@ -367,6 +444,8 @@ std::string HelpText() {
       "\nOutput:\n";
   options(OptionGroup::kOutput);
   options(OptionGroup::kProgram);
+  help += "\nVerifying, plans and polling:\n";
+  options(OptionGroup::kCheck);
   help +=
       "An option given twice is an error, and so is an option where an argument belongs\n"
       "(--log --dry-run); a negative number is a value.\n"

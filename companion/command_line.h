@@ -17,7 +17,10 @@ namespace companion {
 
 inline constexpr std::string_view kProgramName = "mz4ao";
 
-enum class Format { kText, kCsv, kJson };
+enum class Format { kText, kCsv, kJson, kPlan };
+
+// What the run does: one command over its addresses, or a plan's rows.
+enum class Job { kCommand, kApply, kCompare };
 
 struct Invocation {
   // Null with --help or --version alone.
@@ -28,6 +31,13 @@ struct Invocation {
   bool dryRun = false;
   bool quiet = false;  // one line per address, the value alone
   Format format = Format::kText;
+  Job job = Job::kCommand;
+  std::string planPath;                // apply's and compare's, UTF-8; "-" for standard input
+  bool verify = false;                 // each write read back as an operation of its own
+  float tolerance = 0.0f;              // how far a value read back may lie from the one written
+  bool keepGoing = false;              // apply: on past a failed row
+  std::optional<double> watchSeconds;  // a reading command repeated, this far apart
+  std::optional<std::int32_t> rounds;  // with watchSeconds; none until Ctrl-C
   std::optional<std::string> logPath;  // the commissioning record, UTF-8
   // The fields the command reads; the others stay empty. A reading command
   // takes the form's initial text for an address field not given.

@@ -29,6 +29,11 @@ inline constexpr OptionSet kChannelAddress = {Option::kSlot, Option::kTotalChann
 inline constexpr OptionSet kModuleAddress = {Option::kSlot};
 inline constexpr OptionSet kValueField = {Option::kValue};
 inline constexpr OptionSet kTimeoutField = {Option::kTimeout};
+// A write that can be read back; a read that can be repeated.
+inline constexpr OptionSet kVerified = {Option::kVerify, Option::kTolerance};
+inline constexpr OptionSet kWatched = {Option::kWatch, Option::kCount};
+inline constexpr OptionSet kPlanRun = {Option::kFormat, Option::kDryRun, Option::kLog,
+                                       Option::kTolerance};
 
 // Reads a library file, not a module: main runs it before any option is read.
 inline constexpr std::string_view kCheckLibrary = "check-library";
@@ -38,29 +43,36 @@ constexpr bool kChanges = true, kReadsOnly = false;
 constexpr bool kTraces = true, kNoTrace = false;
 
 inline constexpr std::array kCommands = {
-    CommandRow{"read-poweron", IDC_READ_POWERON, kChannelAddress | kRunOptions, "",
+    CommandRow{"read-poweron", IDC_READ_POWERON, kChannelAddress | kRunOptions | kWatched, "",
                "ask the module its name, then read the channel's power-on value", kReadsOnly,
                kTraces},
-    CommandRow{"write-poweron", IDC_WRITE_POWERON, kChannelAddress | kValueField | kRunOptions, "",
+    CommandRow{"write-poweron", IDC_WRITE_POWERON,
+               kChannelAddress | kValueField | kRunOptions | kVerified, "",
                "write --value as the channel's power-on value", kChanges, kNoTrace},
-    CommandRow{"read-safe", IDC_READ_SAFE, kChannelAddress | kRunOptions, "",
+    CommandRow{"read-safe", IDC_READ_SAFE, kChannelAddress | kRunOptions | kWatched, "",
                "read the channel's safe value", kReadsOnly, kNoTrace},
-    CommandRow{"write-safe", IDC_WRITE_SAFE, kChannelAddress | kValueField | kRunOptions, "",
+    CommandRow{"write-safe", IDC_WRITE_SAFE,
+               kChannelAddress | kValueField | kRunOptions | kVerified, "",
                "write --value as the channel's safe value", kChanges, kNoTrace},
-    CommandRow{"write-ao", IDC_WRITE_AO, kChannelAddress | kValueField | kRunOptions, "",
-               "write --value to the channel's output", kChanges, kNoTrace},
-    CommandRow{"read-ao", IDC_READ_AO, kChannelAddress | kRunOptions, "",
+    CommandRow{"write-ao", IDC_WRITE_AO, kChannelAddress | kValueField | kRunOptions | kVerified,
+               "", "write --value to the channel's output", kChanges, kNoTrace},
+    CommandRow{"read-ao", IDC_READ_AO, kChannelAddress | kRunOptions | kWatched, "",
                "read the channel's output", kReadsOnly, kNoTrace},
-    CommandRow{"clear", IDC_CLEAR, kChannelAddress | kRunOptions, "",
+    CommandRow{"clear", IDC_CLEAR, kChannelAddress | kRunOptions | kVerified, "",
                "write 0.0 to the channel's output", kChanges, kNoTrace},
-    CommandRow{"config-wdt", IDC_CONFIG_WDT, kModuleAddress | kTimeoutField | kRunOptions, "",
+    CommandRow{"config-wdt", IDC_CONFIG_WDT,
+               kModuleAddress | kTimeoutField | kRunOptions | kVerified, "",
                "set the module's watchdog timeout from --timeout", kChanges, kNoTrace},
-    CommandRow{"get-wdt-config", IDC_GET_WDT_CONFIG, kModuleAddress | kRunOptions, "",
+    CommandRow{"get-wdt-config", IDC_GET_WDT_CONFIG, kModuleAddress | kRunOptions | kWatched, "",
                "read the module's watchdog timeout back", kReadsOnly, kNoTrace},
     CommandRow{"reset-wdt", IDC_RESET_WDT, kModuleAddress | kRunOptions, "",
                "clear a tripped watchdog and restart its countdown", kChanges, kNoTrace},
     CommandRow{"refresh-wdt", IDC_REFRESH_WDT, kModuleAddress | kRunOptions, "",
                "restart the watchdog's countdown", kChanges, kNoTrace},
+    CommandRow{"apply", 0, kPlanRun | OptionSet{Option::kNoVerify, Option::kKeepGoing}, "PLAN",
+               "write each row of a plan file (- reads standard input)", kChanges, kNoTrace},
+    CommandRow{"compare", 0, kPlanRun, "PLAN",
+               "report each difference of the module from a plan file", kReadsOnly, kNoTrace},
     CommandRow{kCheckLibrary,
                0,
                {},

@@ -1,15 +1,23 @@
 #include "companion.h"
 
+#include <chrono>
+#include <cmath>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "command_line.h"
 #include "console_dialog.h"
 #include "console_text.h"
+#include "failed_call.h"
+#include "frame.h"
 #include "framework/exception.h"
 #include "loaded_library.h"
 #include "module_operations.h"
 #include "operation_table.h"
+#include "plan.h"
 #include "record.h"
 #include "report.h"
 #include "resource.h"
@@ -53,51 +61,86 @@ bool Flushed(std::FILE* out, std::FILE* err) {
   return false;
 }
 
+// One operation at one address, with the fields it reads: from the command
+// line's lists, or from a plan's row.
+struct Step {
+  const CommandRow* command;
+  std::int32_t slot;
+  std::optional<std::int32_t> channel;
+  std::int32_t totalChannels = 0;
+  std::optional<float> value = {};           // a plan row's: written, or compared
+  std::optional<std::int64_t> timeout = {};  // likewise
+};
+
+// The two values of a check, as the form shows values, or as their shortest
+// texts where four decimals cannot tell them apart.
+std::u16string Differs(std::string_view wrote, std::string_view read, const RunValues& written,
+                       const RunValues& held) {
+  std::string first, second;
+  if (written.timeout || held.timeout) {
+    first = std::to_string(written.timeout.value_or(0));
+    second = std::to_string(held.timeout.value_or(0));
+  } else {
+    first = ToUtf8(operations::FormatResult(u"%.4f", written.value.value_or(0.0f)));
+    second = ToUtf8(operations::FormatResult(u"%.4f", held.value.value_or(0.0f)));
+    if (first == second) {
+      first = NumberText(written.value.value_or(0.0f));
+      second = NumberText(held.value.value_or(0.0f));
+    }
+  }
+  return FromUtf8(std::string(wrote) + " " + first + ", " + std::string(read) + " " + second);
+}
+
 class Runs {
  public:
   Runs(const Invocation& invocation, iolib::IoLibrary& library, std::FILE* out, std::FILE* err,
-       std::optional<Record> record)
+       std::optional<Record> record, std::vector<PlanRow> plan, std::string planName)
       : invocation_(invocation),
-        command_(*invocation.command),
-        operation_(*operations::OperationOf(command_.button)),
+        plan_(std::move(plan)),
+        planName_(std::move(planName)),
         dialog_(InitialFields(invocation)),
-        library_(invocation.dryRun ? nullptr : &library),
+        watch_(library),
+        library_(invocation.dryRun ? nullptr : &watch_),
         // The power-on trace goes to standard error, so that standard output holds
         // only the runs' lines, in whatever format.
         operations_(dialog_, library_, invocation.dryRun ? NullStream() : err),
-        total_(invocation.slots.Count() *
-               (AddressesChannel(command_) ? invocation.channels.Count() : 1)),
+        total_(Total(invocation, plan_)),
         progress_(err, total_, IsTerminal(err)),
         report_(invocation, out, err, progress_, IsTerminal(out)),
         record_(std::move(record)) {
-    if (command_.tracesModuleQuery) progress_.EraseBeforeEachRun();
+    bool trace = invocation.command != nullptr && invocation.command->tracesModuleQuery;
+    for (const PlanRow& row : plan_) {
+      if (ReadBackOf(*row.command)->tracesModuleQuery) trace = true;
+    }
+    if (trace) progress_.EraseBeforeEachRun();
   }
 
   int All() {
     StopOnInterrupt interrupt;
     report_.Begin();
-    for (const NumberRange& slots : invocation_.slots.ranges) {
-      for (std::int32_t slot = slots.first; slot <= slots.last && !stopped_; ++slot) {
-        if (!AddressesChannel(command_)) {
-          At(slot, std::nullopt);
-          continue;
-        }
-        for (const NumberRange& channels : invocation_.channels.ranges) {
-          for (std::int32_t channel = channels.first; channel <= channels.last && !stopped_;
-               ++channel) {
-            At(slot, channel);
-          }
+    if (invocation_.job == Job::kCommand) {
+      Rounds();
+    } else {
+      for (const PlanRow& row : plan_) {
+        if (stopped_) break;
+        Do({row.command, row.slot, row.channel, row.totalChannels, row.value, row.timeout});
+        if (failures_ != 0 && !invocation_.keepGoing && invocation_.job == Job::kApply &&
+            !stopped_) {
+          report_.Say("stopped at line " + std::to_string(row.line) + " of " + planName_ +
+                      ", which failed");
+          stopped_ = true;
         }
       }
     }
     progress_.Erase();
     if (interrupted_) {
-      report_.Say("interrupted: " + std::to_string(done_) + " of " + std::to_string(total_) +
-                  " runs done, " + std::to_string(failures_) + " failed; the port is closed");
+      report_.Say("interrupted: " + std::to_string(done_) + " of " + Of() + " runs done, " +
+                  std::to_string(failures_) + " failed; the port is closed");
     }
-    return interrupted_                    ? kExitInterrupted
-           : failures_ != 0 || recordLost_ ? kExitRunFailed
-                                           : kExitSuccess;
+    Summary();
+    return interrupted_                                         ? kExitInterrupted
+           : failures_ != 0 || differences_ != 0 || recordLost_ ? kExitRunFailed
+                                                                : kExitSuccess;
   }
 
  private:
@@ -108,59 +151,223 @@ class Runs {
         {IDC_TOTAL_CHANNELS, total}, {IDC_AO_VALUE, invocation.value}, {IDC_WDT_TIMEOUT, timeout}};
   }
 
-  void At(std::int32_t slot, std::optional<std::int32_t> channel) {
+  // Runs, or rows; 0 for a watch without end.
+  static std::uint64_t Total(const Invocation& invocation, const std::vector<PlanRow>& plan) {
+    if (invocation.job != Job::kCommand) return plan.size();
+    if (invocation.watchSeconds && !invocation.rounds) return 0;
+    return invocation.slots.Count() *
+           (AddressesChannel(*invocation.command) ? invocation.channels.Count() : 1) *
+           static_cast<std::uint64_t>(invocation.rounds.value_or(1));
+  }
+
+  std::string Of() const { return total_ != 0 ? std::to_string(total_) : "unbounded"; }
+
+  // The command over every address, once, or round after round with --watch.
+  void Rounds() {
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(invocation_.watchSeconds.value_or(0.0)));
+    auto next = Clock::now();
+    for (std::int64_t round = 0; !stopped_; ++round) {
+      if (round != 0) {
+        if (!invocation_.watchSeconds || (invocation_.rounds && round == *invocation_.rounds))
+          return;
+        // Ctrl-C ends the wait too, within a tenth of a second.
+        next += period;
+        while (!stopped_ && Clock::now() < next) {
+          if (StopRequested()) {
+            stopped_ = interrupted_ = true;
+            return;
+          }
+          std::this_thread::sleep_for(
+              std::min<Clock::duration>(next - Clock::now(), std::chrono::milliseconds(50)));
+        }
+        if (Clock::now() > next + period) next = Clock::now();  // a round that ran long
+      }
+      OneRound();
+    }
+  }
+
+  void OneRound() {
+    const CommandRow& command = *invocation_.command;
+    for (const NumberRange& slots : invocation_.slots.ranges) {
+      for (std::int32_t slot = slots.first; slot <= slots.last && !stopped_; ++slot) {
+        if (!AddressesChannel(command)) {
+          Do({&command, slot, std::nullopt});
+          continue;
+        }
+        for (const NumberRange& channels : invocation_.channels.ranges) {
+          for (std::int32_t channel = channels.first; channel <= channels.last && !stopped_;
+               ++channel) {
+            Do({&command, slot, channel, invocation_.totalChannels});
+          }
+        }
+      }
+    }
+  }
+
+  // One step: the write or read, and then its check, each an operation of its own.
+  void Do(const Step& step) {
     if (StopRequested()) {
       stopped_ = interrupted_ = true;
       return;
     }
-    dialog_.SetFieldNumber(IDC_SLOT, slot);
-    if (channel) dialog_.SetFieldNumber(IDC_CHANNEL, *channel);
+    if (invocation_.job == Job::kCompare) {
+      Check(step, *ReadBackOf(*step.command), {step.value, Timeout(step.timeout)}, "plan",
+            "module holds");
+    } else {
+      RunOutcome run = Execute(*step.command, step);
+      const bool written = run.ok;
+      const RunValues values = run.values;
+      if (!Finish(run)) return;
+      if (invocation_.verify && written) {
+        if (StopRequested()) {
+          stopped_ = interrupted_ = true;
+          return;
+        }
+        Check(step, *ReadBackOf(*step.command), values, "wrote", "read back");
+      }
+    }
+    ++done_;
+    progress_.Done(done_, step.slot, step.channel);
+  }
+
+  static std::optional<std::uint32_t> Timeout(std::optional<std::int64_t> timeout) {
+    if (!timeout) return std::nullopt;
+    return static_cast<std::uint32_t>(*timeout);
+  }
+
+  // The read, and whether it holds what was written or planned.
+  void Check(const Step& step, const CommandRow& read, const RunValues& expected,
+             std::string_view wrote, std::string_view held) {
+    RunOutcome run = Execute(read, step);
+    run.operation = invocation_.job == Job::kCompare ? "compare" : "verify";
+    run.check = true;
+    std::u16string text;
+    if (run.ok && run.calls == nullptr) {
+      const bool same = expected.timeout ? run.values.timeout == expected.timeout
+                                         : run.values.value && expected.value &&
+                                               std::fabs(*run.values.value - *expected.value) <=
+                                                   invocation_.tolerance;
+      if (!same) {
+        text = Differs(wrote, held, expected, run.values);
+        run.ok = false;
+        if (invocation_.job == Job::kCompare) {
+          ++differences_;
+          text = FromUtf8(std::string(step.command->name) + ": ") + text;
+          run.result = text;
+        } else {
+          run.error = text;
+        }
+      }
+    }
+    Finish(run);
+  }
+
+  RunOutcome Execute(const CommandRow& command, const Step& step) {
+    dialog_.SetFieldNumber(IDC_SLOT, step.slot);
+    if (step.channel) {
+      dialog_.SetFieldNumber(IDC_CHANNEL, *step.channel);
+      dialog_.SetFieldNumber(IDC_TOTAL_CHANNELS, step.totalChannels);
+    }
+    if (invocation_.job != Job::kCommand) {
+      if (step.value) dialog_.SetFieldText(IDC_AO_VALUE, FromUtf8(NumberText(*step.value)));
+      if (step.timeout)
+        dialog_.SetFieldNumber(IDC_WDT_TIMEOUT, static_cast<std::int32_t>(*step.timeout));
+    }
     dialog_.StartRun();
     library_.StartRun();
+    watch_.StartRun();
     progress_.BeforeRun();
-    RunOnce(operation_, operations_, dialog_);
+    RunOnce(*operations::OperationOf(command.button), operations_, dialog_);
+    time_ = TimeText(Now());
 
-    RunOutcome run{slot,
-                   channel,
-                   command_.name,
-                   library_.Values(),
-                   dialog_.Error().empty(),
-                   dialog_.Result(),
-                   dialog_.Error()};
+    RunOutcome run{
+        step.slot,        step.channel,   command.name, library_.Values(), dialog_.Error().empty(),
+        dialog_.Result(), dialog_.Error()};
+    if (step.channel) run.totalChannels = step.totalChannels;
+    if (!run.ok) run.call = watch_.FailedCall();
+    run.time = time_;
     if (invocation_.dryRun) {
       run.result = {};  // nothing was read
       run.calls = &library_.Calls();
     }
+    return run;
+  }
+
+  // Reports and records the run; false when the record took no more.
+  bool Finish(const RunOutcome& run) {
     report_.Run(run);
-    ++done_;
-    if (!run.ok) ++failures_;
+    if (!run.ok && !(run.check && run.error.empty())) ++failures_;
     std::string error;
     if (record_ && !record_->Add(run, error)) {
       report_.Say("cannot add to the record " + *invocation_.logPath + ": " + error +
-                  "; stopped after " + std::to_string(done_) + " of " + std::to_string(total_) +
-                  " runs");
+                  "; stopped after " + std::to_string(done_) + " of " + Of() + " runs");
       stopped_ = recordLost_ = true;
-      return;
+      return false;
     }
-    progress_.Done(done_, slot, channel);
+    return true;
+  }
+
+  // A plan's last line: what was done.
+  void Summary() {
+    if (invocation_.job == Job::kCommand) return;
+    std::string line = invocation_.job == Job::kApply ? "applied " : "compared ";
+    line += std::to_string(done_) + " of " + std::to_string(total_) + " rows of " + planName_;
+    if (invocation_.dryRun) line += " as a dry run";
+    line += invocation_.job == Job::kApply
+                ? (invocation_.verify ? ", each read back" : ", none read back")
+                : ": " + std::to_string(differences_) + " differ";
+    line += "; " + std::to_string(failures_) + " failed";
+    report_.Say(line);
   }
 
   const Invocation& invocation_;
-  const CommandRow& command_;
-  const operations::OperationEntry& operation_;
+  std::vector<PlanRow> plan_;
+  std::string planName_;
   ConsoleDialog dialog_;
+  CallWatch watch_;
   RunLibrary library_;
   operations::ModuleOperations operations_;
   std::uint64_t total_;
   Progress progress_;
   Report report_;
   std::optional<Record> record_;
+  std::string time_;
   std::uint64_t done_ = 0;
   std::uint64_t failures_ = 0;
+  std::uint64_t differences_ = 0;
   bool stopped_ = false;
   bool interrupted_ = false;
   bool recordLost_ = false;
 };
+
+// The whole plan, checked before the first call; its name for messages.
+std::variant<std::vector<PlanRow>, std::string> ReadPlanFile(const std::string& path,
+                                                             std::string& name) {
+  const bool standardInput = path == "-";
+  name = standardInput ? "standard input" : path;
+  std::ifstream file;
+  if (!standardInput) {
+    file.open(std::filesystem::u8path(path), std::ios::binary);
+    if (!file) return "cannot read the plan " + path;
+  }
+  PlanReader reader([&](char* into, std::size_t room) -> std::size_t {
+    if (standardInput) return std::fread(into, 1, room, stdin);
+    file.read(into, static_cast<std::streamsize>(room));
+    return static_cast<std::size_t>(file.gcount());
+  });
+  std::vector<PlanRow> rows;
+  for (;;) {
+    auto next = reader.Next();
+    if (auto* error = std::get_if<PlanError>(&next)) return name + ", " + Describe(*error);
+    std::optional<PlanRow>& row = std::get<std::optional<PlanRow>>(next);
+    if (!row) break;
+    rows.push_back(*row);
+  }
+  if (!standardInput && file.bad()) return "cannot read the plan " + path;
+  return rows;
+}
 
 }  // namespace
 
@@ -178,6 +385,18 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
     return Flushed(out, err) ? kExitSuccess : kExitRunFailed;
   }
 
+  // A plan is read whole and checked before the first call.
+  std::vector<PlanRow> plan;
+  std::string planName;
+  if (invocation.job != Job::kCommand) {
+    auto read = ReadPlanFile(invocation.planPath, planName);
+    if (auto* reason = std::get_if<std::string>(&read)) {
+      Print(err, std::string(kProgramName) + ": " + *reason + "\n");
+      return kExitUsage;
+    }
+    plan = std::move(std::get<std::vector<PlanRow>>(read));
+  }
+
   // A run that cannot keep its record makes no call at all; a dry run keeps none.
   const bool recorded = invocation.logPath && !invocation.dryRun;
   std::string error;
@@ -187,7 +406,9 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
                    ": " + error + "\n");
     return kExitRunFailed;
   }
-  const int status = Runs(invocation, library, out, err, std::move(record)).All();
+  const int status =
+      Runs(invocation, library, out, err, std::move(record), std::move(plan), std::move(planName))
+          .All();
   return Flushed(out, err) ? status : kExitRunFailed;
 }
 

@@ -17,6 +17,7 @@ class ConsoleDialog final : public fw::DialogServices {
 
   // Between runs of a list: the next run's field.
   void SetFieldNumber(unsigned id, std::int32_t number);
+  void SetFieldText(unsigned id, std::u16string text) { texts_[id] = std::move(text); }
 
   // What the run put into a field, labelled ("Read AO: 3.5000"), and the text
   // of its boxes on one line; empty if none. Cleared by StartRun.

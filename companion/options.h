@@ -30,8 +30,14 @@ enum class Option : unsigned {
   kLog,
   kHelp,
   kVersion,
+  kVerify,
+  kNoVerify,
+  kTolerance,
+  kKeepGoing,
+  kWatch,
+  kCount,
 };
-inline constexpr std::size_t kOptionCount = 11;
+inline constexpr std::size_t kOptionCount = 17;
 
 // What an option's argument is, which decides how it is read.
 enum class Argument {
@@ -41,12 +47,15 @@ enum class Argument {
   kValue,       // a value the form's value rule takes
   kChoice,      // one of the row's choices
   kFileName,    // any non-empty text
+  kDecimal,     // a decimal number of 0 or more, such as 0.1: digits and one decimal point
 };
 
 // Where --help lists the option.
-enum class OptionGroup { kField, kOutput, kProgram };
+enum class OptionGroup { kField, kOutput, kCheck, kProgram };
 
-inline constexpr std::array<std::string_view, 3> kFormatChoices = {"text", "csv", "json"};
+inline constexpr std::array<std::string_view, 4> kFormatChoices = {"text", "csv", "json", "plan"};
+
+inline constexpr Bounds kCountBounds{1, 2147483647, "counts"};
 
 // A row names only what it has: a flag leaves the argument's columns out.
 struct OptionRow {
@@ -113,8 +122,9 @@ inline constexpr std::array<OptionRow, kOptionCount> kOptions = {{
      .argument = Argument::kChoice,
      .needs = "a format",
      .choices = kFormatChoices,
-     .help = "one line per run: addressed text (default), CSV with a header row, or one JSON "
-             "object per line"},
+     .help = "one line per run: addressed text (default), CSV with a header row, one JSON "
+             "object per line, or with read-safe, read-poweron and get-wdt-config the rows of a "
+             "plan that apply writes back"},
     {.id = Option::kQuiet,
      .name = "--quiet",
      .shortName = 'q',
@@ -137,6 +147,42 @@ inline constexpr std::array<OptionRow, kOptionCount> kOptions = {{
      .name = "--version",
      .group = OptionGroup::kProgram,
      .help = "show the version and exit"},
+    {.id = Option::kVerify,
+     .name = "--verify",
+     .group = OptionGroup::kCheck,
+     .help = "read each write back, as an operation of its own; a value that differs fails the "
+             "run"},
+    {.id = Option::kNoVerify,
+     .name = "--no-verify",
+     .group = OptionGroup::kCheck,
+     .help = "apply without reading back"},
+    {.id = Option::kTolerance,
+     .name = "--tolerance",
+     .argument = Argument::kDecimal,
+     .metavar = "X",
+     .needs = "a tolerance",
+     .group = OptionGroup::kCheck,
+     .help = "how far a value read back may lie from the one written or planned (default 0: "
+             "the same 32-bit float)"},
+    {.id = Option::kKeepGoing,
+     .name = "--keep-going",
+     .group = OptionGroup::kCheck,
+     .help = "apply every row, past a failed one"},
+    {.id = Option::kWatch,
+     .name = "--watch",
+     .argument = Argument::kDecimal,
+     .metavar = "SECONDS",
+     .needs = "a number of seconds",
+     .group = OptionGroup::kCheck,
+     .help = "repeat a reading command this often, at least 0.1, until Ctrl-C"},
+    {.id = Option::kCount,
+     .name = "--count",
+     .argument = Argument::kNumber,
+     .metavar = "N",
+     .needs = "a number of rounds",
+     .bounds = &kCountBounds,
+     .group = OptionGroup::kCheck,
+     .help = "with --watch: this many rounds"},
 }};
 
 constexpr bool RowsInOrder() {

@@ -8,6 +8,7 @@
 
 #include "columns.h"
 #include "console_text.h"
+#include "plan.h"
 
 namespace companion {
 
@@ -32,6 +33,16 @@ double AsDecimal(float value) {
 }
 
 }  // namespace
+
+std::string TimeText(const LocalTime& time) {
+  const long offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
+                time.fields.tm_year + 1900, time.fields.tm_mon + 1, time.fields.tm_mday,
+                time.fields.tm_hour, time.fields.tm_min, time.fields.tm_sec, time.milliseconds,
+                time.offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  return text;
+}
 
 // --- Progress --------------------------------------------------------------------
 
@@ -69,7 +80,7 @@ std::string MessageOf(const RunOutcome& run) {
     for (const std::string& call : *run.calls) message += (message.empty() ? "" : "; ") + call;
     return message;
   }
-  AppendUtf8(message, run.ok ? run.result : run.error);
+  AppendUtf8(message, run.error.empty() ? run.result : run.error);
   return message;
 }
 
@@ -102,6 +113,7 @@ void AppendRunFields(std::string& line, const RunOutcome& run) {
 Report::Report(const Invocation& invocation, std::FILE* out, std::FILE* err, Progress& progress,
                bool outOnTerminal)
     : format_(invocation.format),
+      writeBack_(invocation.command != nullptr ? WriteBackOf(*invocation.command) : nullptr),
       quiet_(invocation.quiet),
       out_(out),
       err_(err),
@@ -109,8 +121,8 @@ Report::Report(const Invocation& invocation, std::FILE* out, std::FILE* err, Pro
       outOnTerminal_(outOnTerminal) {}
 
 void Report::Begin() {
-  if (format_ != Format::kCsv) return;
-  line_ = kRunColumns;
+  if (format_ != Format::kCsv && format_ != Format::kPlan) return;
+  line_ = format_ == Format::kCsv ? CsvHeader() : PlanHeader();
   Write(out_);
 }
 
@@ -125,11 +137,15 @@ void Report::Run(const RunOutcome& run) {
     case Format::kJson:
       Json(run);
       break;
+    case Format::kPlan:
+      Plan(run);
+      break;
   }
   if (!run.error.empty()) {
     line_.assign(kProgramName).append(": ");
     Address(run);
     AppendUtf8(line_, run.error);
+    if (!run.call.empty()) line_.append(" (").append(run.call).append(" returned 0)");
     Write(err_);
   }
 }
@@ -161,6 +177,8 @@ void Report::Text(const RunOutcome& run) {
     }
     return;
   }
+  // A check's own line is shown only when it is a difference; -q keeps a line per address.
+  if (run.check && (quiet_ || run.ok || !run.error.empty())) return;
   line_.clear();
   // -q gives every address its line, so that a script's lines match its
   // addresses: a failed run's is empty, its error on standard error.
@@ -183,6 +201,22 @@ void Report::Text(const RunOutcome& run) {
 void Report::Csv(const RunOutcome& run) {
   line_.clear();
   AppendRunFields(line_, run);
+  line_ += ',';
+  if (run.totalChannels) AppendNumber(line_, *run.totalChannels);
+  line_.append(",").append(run.call).append(",").append(run.time);
+  Write(out_);
+}
+
+void Report::Plan(const RunOutcome& run) {
+  if (!run.ok || run.calls != nullptr || writeBack_ == nullptr) return;  // errors say why
+  PlanRow row;
+  row.command = writeBack_;
+  row.slot = run.slot;
+  row.channel = run.channel;
+  row.totalChannels = run.totalChannels.value_or(0);
+  row.value = run.values.value;
+  row.timeout = run.values.timeout;
+  line_ = PlanLine(row);
   Write(out_);
 }
 
@@ -197,6 +231,10 @@ void Report::Json(const RunOutcome& run) {
       run.values.timeout ? nlohmann::ordered_json(*run.values.timeout) : nullptr;
   object[kResultColumn] = run.ok ? kResultOk : kResultFailed;
   object[kMessageColumn] = MessageOf(run);
+  object[kTotalChannelsColumn] =
+      run.totalChannels ? nlohmann::ordered_json(*run.totalChannels) : nullptr;
+  object[kCallColumn] = run.call;
+  object[kTimeColumn] = run.time;
   line_ = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   Write(out_);
 }

@@ -12,6 +12,7 @@
 
 #include "command_line.h"
 #include "run_library.h"
+#include "system.h"
 
 namespace companion {
 
@@ -25,7 +26,16 @@ struct RunOutcome {
   std::u16string_view result;                       // what the form would show in a field, labelled
   std::u16string_view error;                        // what it would show in a box, on one line
   const std::vector<std::string>* calls = nullptr;  // with --dry-run, what it would call
+  std::optional<std::int32_t> totalChannels = {};   // with the channel
+  std::string_view call = {};                       // the library call that failed it, if one did
+  std::string_view time = {};                       // when it ran, as TimeText gives it
+  // A value read back by --verify or compare: in text, shown only when it
+  // differs, as the result when it is a difference, as the error when not.
+  bool check = false;
 };
+
+// ISO 8601 with the offset and milliseconds: 2026-12-20T14:05:09.042+01:00.
+std::string TimeText(const LocalTime& time);
 
 // The line of a run over more than a few dozen addresses on a terminal:
 // "mz4ao: 120 of 448 done, slot 2 channel 55", redrawn at most ten times a
@@ -69,10 +79,12 @@ class Report {
   void Text(const RunOutcome& run);
   void Csv(const RunOutcome& run);
   void Json(const RunOutcome& run);
+  void Plan(const RunOutcome& run);
   void Address(const RunOutcome& run);  // into line_
   void Write(std::FILE* stream);        // line_ and a line feed
 
   Format format_;
+  const CommandRow* writeBack_;  // --format plan's rows
   bool quiet_;
   std::FILE* out_;
   std::FILE* err_;
@@ -81,7 +93,7 @@ class Report {
   std::string line_;  // the line being written, kept to reuse its storage
 };
 
-// The message a machine-readable line carries: the result, or the error, or
+// The message a machine-readable line carries: the error, or the result, or
 // with --dry-run the calls.
 std::string MessageOf(const RunOutcome& run);
 

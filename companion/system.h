@@ -37,6 +37,7 @@ std::string HostName();
 struct LocalTime {
   std::tm fields;
   long offsetMinutes;  // east of UTC
+  int milliseconds;    // past fields' second
 };
 LocalTime Now();
 

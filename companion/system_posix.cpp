@@ -71,8 +71,12 @@ std::string HostName() {
 }
 
 LocalTime Now() {
-  const std::time_t now = std::time(nullptr);
+  const auto clock = std::chrono::system_clock::now();
+  const std::time_t now = std::chrono::system_clock::to_time_t(clock);
   LocalTime local{};
+  local.milliseconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock.time_since_epoch()).count() %
+      1000);
   ::localtime_r(&now, &local.fields);
   local.offsetMinutes = local.fields.tm_gmtoff / 60;
   return local;

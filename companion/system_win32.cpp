@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -76,8 +77,12 @@ std::string HostName() {
 }
 
 LocalTime Now() {
-  const std::time_t now = std::time(nullptr);
+  const auto clock = std::chrono::system_clock::now();
+  const std::time_t now = std::chrono::system_clock::to_time_t(clock);
   LocalTime local{};
+  local.milliseconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock.time_since_epoch()).count() %
+      1000);
   ::localtime_s(&local.fields, &now);
   // Local time read as if it were UTC, less the time.
   std::tm fields = local.fields;

@@ -52,9 +52,9 @@ LoadedLibrary FromModule(HMODULE module) {
 }  // namespace
 
 LoadedLibrary LinkedLibrary() {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, kLibraryName, &module))
-    return NoLibrary("this program has not loaded ZUBSDK.dll");
+  // Linked in, so loaded as long as the program runs: the handle by name needs no reference.
+  const HMODULE module = GetModuleHandleW(kLibraryName);
+  if (module == nullptr) return NoLibrary("this program has not loaded ZUBSDK.dll");
   return FromModule(module);
 }
 

@@ -1,5 +1,8 @@
 // The eleven operations in one list, each with its button: the form's command
-// table is made from it, and the companion finds an operation by its button.
+// table is made from it, and the companion finds an operation by its button. A new
+// button also needs its id and control in resources/, its operation in
+// ModuleOperations, its command in companion/commands.h, and the calls the form
+// suite expects of it.
 #pragma once
 
 #include <cstddef>

@@ -84,4 +84,43 @@ TEST(BoxPlacementTest, ALongCascadeStaysOnTheScreenAndOffTheForm) {
   }
 }
 
+// On a screen with no room beside the form, a refusal that comes while several boxes are open
+// still keeps clear of the field it quotes, wherever the run of boxes over the form has reached.
+TEST(BoxPlacementTest, OnASmallScreenARefusalAfterManyBoxesStaysClearOfItsField) {
+  constexpr ScreenRect kSmall = {0, 0, 500, 600};
+  for (const ScreenRect field :
+       {kTopField, ScreenRect{130, 260, 90, 24}, ScreenRect{40, 540, 90, 24}}) {
+    BoxPlacement where = Where(kSmall, kSmall);
+    for (int open = 0; open < 40; ++open) {
+      SCOPED_TRACE(std::to_string(open) + " boxes open, field at " + std::to_string(field.y));
+      BoxPlacement refusal = where;
+      refusal.field = field;
+      const ScreenRect box = BoxAt(PlaceBox(refusal, kBoxWidth, kBoxHeight));
+      EXPECT_TRUE(kSmall.contains(box));
+      EXPECT_FALSE(box.intersects(field)) << box.x << ", " << box.y;
+      // The box of an operation that failed, which quotes nothing.
+      where.lastOpen = BoxAt(PlaceBox(where, kBoxWidth, kBoxHeight));
+    }
+  }
+}
+
+// Each form cascades from its own last box still open: another form's boxes, a closed box and one
+// that lingers hidden are no part of it.
+TEST(BoxPlacementTest, EachFormCascadesFromItsOwnLastBoxStillShown) {
+  fw::detail::BoxCascade first, second;
+  const BoxPlacement where = Where(kScreen, kForm);
+  const int boxes[5] = {};
+  const auto place = [&](fw::detail::BoxCascade& cascade, int box,
+                         const fw::detail::BoxCascade::Shown& shown = {}) {
+    return cascade.place(&boxes[box], where, kBoxWidth, kBoxHeight, shown);
+  };
+  EXPECT_EQ(place(first, 0), (ScreenPoint{408, 0}));
+  EXPECT_EQ(place(first, 1), (ScreenPoint{432, 24}));
+  EXPECT_EQ(place(second, 2), (ScreenPoint{408, 0})) << "the other form's boxes count";
+  first.closed(&boxes[1]);
+  EXPECT_EQ(place(first, 3), (ScreenPoint{432, 24})) << "a closed box counts";
+  const auto shownButBox3 = [&](const void* box) { return box != &boxes[3]; };
+  EXPECT_EQ(place(first, 4, shownButBox3), (ScreenPoint{432, 24})) << "a hidden box counts";
+}
+
 }  // namespace

@@ -10,6 +10,11 @@ add_executable(record_test ${CMAKE_CURRENT_LIST_DIR}/record_test.cpp)
 target_link_libraries(record_test PRIVATE companion_core GTest::gtest_main)
 gtest_discover_tests(record_test TEST_PREFIX "companion.")
 
+# Plan files, read from bytes.
+add_executable(plan_test ${CMAKE_CURRENT_LIST_DIR}/plan_test.cpp)
+target_link_libraries(plan_test PRIVATE companion_core GTest::gtest_main)
+gtest_discover_tests(plan_test TEST_PREFIX "companion.")
+
 # The command line under slips, from the option table's grammar: refused, or as its dry run says.
 add_executable(companion_property_test ${CMAKE_CURRENT_LIST_DIR}/companion_property_test.cpp)
 target_link_libraries(companion_property_test PRIVATE companion_core test_fakes nlohmann_json_headers

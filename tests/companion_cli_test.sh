@@ -29,7 +29,7 @@ expect 0 "slot 3 channel 1: Read AO: 0.0000" ""
 
 # Results on standard output, errors on standard error, one line per run.
 run "$mz4ao" read-ao --channel 3-4
-expect 1 "slot 3 channel 3: Read AO: 0.0000" "mz4ao: slot 3 channel 4: Read AO error"
+expect 1 "slot 3 channel 3: Read AO: 0.0000" "mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)"
 # The module query's trace goes to standard error, before the notice.
 run "$mz4ao" read-poweron --slot 5
 [[ $status -eq 1 && -z "$out" && "$err" == *'$00M'$'\r\n''!00QB482'$'\r\n'"mz4ao: slot 5 channel 1: Your module is QB482(W). The module do not support Read_AO_Power_On function" ]] ||
@@ -84,8 +84,9 @@ expect 0 "" ""
 run env LC_ALL=de_DE.UTF-8 "$mz4ao" write-safe "${one[@]}" --value 2,5
 [[ $status -eq 2 && "$err" == 'mz4ao: "2,5" is not a valid AO value. Type a decimal number such as 3.5 or -10.'$'\n'Usage:* ]] ||
   fail "refused value: status $status, err '$err'"
-run env LC_ALL=de_DE.UTF-8 "$mz4ao" read-safe --format json
-expect 0 '{"command":"read-safe","slot":3,"channel":1,"value":1.5,"timeout":null,"result":"ok","message":"Read Safe ValueAO: 1.5000"}' ""
+run env LC_ALL=de_DE.UTF-8 TZ=UTC "$mz4ao" read-safe --format json
+out=$(sed -E 's/"time":"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}\+00:00"/"time":T/' <<<"$out")
+expect 0 '{"command":"read-safe","slot":3,"channel":1,"value":1.5,"timeout":null,"result":"ok","message":"Read Safe ValueAO: 1.5000","total_channels":4,"call":"","time":T}' ""
 
 # A library first on LD_LIBRARY_PATH takes the simulated rack's place.
 run env LD_LIBRARY_PATH="$swap" "$mz4ao" read-ao
@@ -98,7 +99,7 @@ python_check() {  # python_check FORMAT PYTHON_EXPRESSION_OVER_ROWS ARGS...
   shift 2
   "$mz4ao" "$@" --format "$format" >"$scratch/formatted" 2>/dev/null || true
   python3 - "$scratch/formatted" "$format" "$check" <<'PY' || fail "$format: $check for $*: $(cat "$scratch/formatted")"
-import csv, json, sys
+import csv, datetime, json, sys
 path, fmt, check = sys.argv[1:]
 with open(path, newline="", encoding="utf-8") as f:
     rows = list(csv.DictReader(f)) if fmt == "csv" else [json.loads(line) for line in f]
@@ -111,7 +112,7 @@ python_check json '[(r["channel"], r["value"], r["result"]) for r in rows] == [(
   read-ao --channel 0,4,1
 python_check csv 'len(rows) == 2 and rows[1]["message"] == "uart_Open(\"\"); zub_WriteAO(port, slot 3, channel 2, total channels 4, value -0.25); uart_Close(port)" and rows[1]["value"] == "-0.25"' \
   write-ao "${slot3[@]}" --channel 1:2 --value -2.5e-1 --dry-run
-python_check json 'rows == [{"command": "get-wdt-config", "slot": 5, "channel": None, "value": None, "timeout": 0, "result": "ok", "message": "Get WDT Config: 0"}]' \
+python_check json 'len(rows) == 1 and {k: v for k, v in rows[0].items() if k != "time"} == {"command": "get-wdt-config", "slot": 5, "channel": None, "value": None, "timeout": 0, "result": "ok", "message": "Get WDT Config: 0", "total_channels": None, "call": ""} and datetime.datetime.fromisoformat(rows[0]["time"]).utcoffset() is not None' \
   get-wdt-config --slot 5
 
 # The commissioning record: one line per run after the header, successes and failures alike,
@@ -137,6 +138,45 @@ for log in /dev/full "$scratch/no-such-folder/record.csv"; do
 done
 run "$mz4ao" read-ao --channel 3 -q
 expect 0 "1.25" ""  # nothing was written
+
+# A backup of a module's memory as a plan, restored from standard input onto an emptied module
+# and compared equal; a plan refused at its bad row calls nothing.
+run "$mz4ao" write-poweron "${slot3[@]}" --channel 0-3 --value 0.75 --verify
+[[ $status -eq 0 && -z "$out" ]] || fail "verified write: status $status, err '$err'"
+run "$mz4ao" read-poweron "${slot3[@]}" --channel 0-3 --format plan  # its trace on standard error
+cp "$scratch/out" "$scratch/backup.csv"
+[[ $status -eq 0 && "$(head -n 2 "$scratch/backup.csv")" == "command,slot,channel,value,timeout,total_channels"$'\n'"write-poweron,3,0,0.75,,4" ]] ||
+  fail "backup: $(cat "$scratch/backup.csv")"
+run "$mz4ao" write-poweron "${slot3[@]}" --channel 0-3 --value 0
+run "$mz4ao" compare "$scratch/backup.csv"
+[[ $status -eq 1 && $(wc -l <"$scratch/out") -eq 4 ]] || fail "compare before the restore: $out"
+status=0
+"$mz4ao" apply - --format csv <"$scratch/backup.csv" >"$scratch/out" 2>"$scratch/err" || status=$?
+python3 - "$scratch/out" <<'PY' || fail "apply: $(cat "$scratch/out") $(cat "$scratch/err")"
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="")))
+assert [(r["command"], r["channel"], r["result"]) for r in rows] == [
+    (c, str(n), "ok") for n in range(4) for c in ("write-poweron", "verify")], rows
+PY
+[[ $status -eq 0 && "$(tail -n 1 "$scratch/err")" == "mz4ao: applied 4 of 4 rows of standard input, each read back; 0 failed" ]] ||
+  fail "apply: status $status, err $(cat "$scratch/err")"
+run "$mz4ao" compare "$scratch/backup.csv"
+[[ $status -eq 0 && -z "$out" ]] || fail "compare after the restore: status $status, out '$out'"
+printf 'command,slot,channel,value,timeout,total_channels\nwrite-safe,3,0,1,,4\nwrite-safe,3,1,x,,4\n' >"$scratch/bad.csv"
+run "$mz4ao" apply "$scratch/bad.csv"
+[[ $status -eq 2 && "$err" == "mz4ao: $scratch/bad.csv, line 3, column 4 (value): \"x\" is not a valid AO value."* ]] ||
+  fail "bad plan: status $status, err '$err'"
+run "$mz4ao" read-safe --slot 3 --channel 0 -q
+expect 0 "0.0" ""  # the bad plan's first row was not written
+
+# Polling: each round's runs with their own time.
+run "$mz4ao" read-ao --slot 3 --channel 0,1 --watch 0.1 --count 3 --format csv
+python3 - "$scratch/out" <<'PY' || fail "watch: $(cat "$scratch/out")"
+import csv, datetime, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="")))
+times = [datetime.datetime.fromisoformat(r["time"]) for r in rows]
+assert len(rows) == 6 and times == sorted(times) and (times[4] - times[0]).total_seconds() >= 0.15, rows
+PY
 
 # Progress: on a terminal, for a long run only, on standard error; never into a file or a pipe.
 long=$(printf '0-7,%.0s' {1..20})0-7
@@ -179,7 +219,7 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
 [[ "$(complete_words mz4ao "" | sort)" == "$("$mz4ao" --help | awk '/^Commands:/ {on = 1; next} /^$/ {on = 0} on {print $1}' | sort)" ]] ||
   fail "completion of the command: $(complete_words mz4ao "")"
 [[ "$(complete_words mz4ao read-ao --for)" == "--format" ]] || fail "completion of --for"
-[[ "$(complete_words mz4ao read-ao --format "" | sort | tr '\n' ' ')" == "csv json text " ]] || fail "completion of --format"
+[[ "$(complete_words mz4ao read-ao --format "" | sort | tr '\n' ' ')" == "csv json plan text " ]] || fail "completion of --format"
 [[ "$(complete_words mz4ao check-library "$scratch/interrupted.c")" == "$scratch/interrupted.csv" ]] || fail "completion of a library file"
 
 

@@ -6,6 +6,7 @@
 // --dry-run lists. Seeded, so a failure names the seed and line that show it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,22 +98,24 @@ std::vector<std::string> SplitCalls(const std::string& message) {
   return calls;
 }
 
-// The last field of a CSV line, unquoted.
-std::string LastCsvField(const std::string& line) {
-  if (!line.ends_with('"')) return line.substr(line.rfind(',') + 1);
-  std::string field;
-  std::size_t i = line.size() - 2;
-  for (; i > 0; --i) {
-    if (line[i] == '"' && line[i - 1] == '"') {
-      field.insert(field.begin(), '"');
-      --i;
-    } else if (line[i] == '"') {
-      break;
+// A CSV line's fields, unquoted.
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
     } else {
-      field.insert(field.begin(), line[i]);
+      fields.back() += c;
     }
   }
-  return field;
+  return fields;
 }
 
 // The calls a dry run lists, in whichever format it was asked for.
@@ -121,13 +124,16 @@ std::vector<std::string> ListedCalls(const std::string& out) {
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> listed;
-    if (line == companion::kRunColumns) continue;
+    if (line.starts_with(companion::kRunColumns)) continue;
     if (line.starts_with("{")) {
       listed = SplitCalls(nlohmann::json::parse(line)["message"].get<std::string>());
     } else if (const std::size_t at = line.find(": would call "); at != std::string::npos) {
       listed = {line.substr(at + 13)};
     } else {
-      listed = SplitCalls(LastCsvField(line));
+      const auto message = std::find(companion::kRunColumnNames.begin(),
+                                     companion::kRunColumnNames.end(), companion::kMessageColumn);
+      listed = SplitCalls(CsvFields(line).at(
+          static_cast<std::size_t>(message - companion::kRunColumnNames.begin())));
     }
     calls.insert(calls.end(), listed.begin(), listed.end());
   }
@@ -239,6 +245,8 @@ class LineMaker {
         return std::string(row.choices[Pick(row.choices.size())]);
       case Argument::kFileName:
         return (folder_ / ("record-" + std::to_string(files_++) + ".csv")).string();
+      case Argument::kDecimal:
+        return "0";  // a tolerance; a --watch it refuses, which would otherwise never end
       case Argument::kNone:
         break;
     }
@@ -259,13 +267,26 @@ void ExpectRefusedOrAsItsDryRunSays(const Tokens& line) {
     EXPECT_EQ(run.out, "");
     return;
   }
-  EXPECT_EQ(run.status, companion::kExitSuccess) << run.err;
+  // The recording library holds no value, so a write read back differs.
+  const bool verifies = std::find(line.begin(), line.end(), "--verify") != line.end();
+  EXPECT_TRUE(run.status == companion::kExitSuccess ||
+              (verifies && run.status == companion::kExitRunFailed))
+      << run.err;
   // The line as its reader takes it: with "--dry-run" anywhere, nothing is called.
   if (std::find(line.begin(), line.end(), "--dry-run") != line.end()) {
     EXPECT_EQ(run.calls, fakes::Log{}) << "a line that says --dry-run called the library";
     return;
   }
-  Tokens dry = line;
+  // A dry run reads no value to back up: it lists its calls as text instead.
+  Tokens dry;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == "--format=plan") continue;
+    if (line[i] == "--format" && i + 1 < line.size() && line[i + 1] == "plan") {
+      ++i;
+      continue;
+    }
+    dry.push_back(line[i]);
+  }
   dry.insert(dry.begin(), "--dry-run");
   const Outcome listed = RunLine(dry);
   ASSERT_EQ(listed.status, companion::kExitSuccess) << listed.err;

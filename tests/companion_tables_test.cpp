@@ -165,7 +165,8 @@ TEST(CompanionCompletionTest, OffersEachCommandTheOptionsItReads) {
     // The command may stand anywhere, after options and their arguments.
     EXPECT_EQ(Complete({"mz4ao", "--slot", "3", std::string(command.name), "-"}),
               OptionWords(command.reads));
-    EXPECT_EQ(Complete({"mz4ao", std::string(command.name), ""}), Words{});
+    // A command's operand is a file; no other command takes a word.
+    EXPECT_EQ(Complete({"mz4ao", std::string(command.name), ""}).empty(), command.operand.empty());
   }
 }
 

@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "commands.h"
@@ -24,6 +29,7 @@
 #include "operation_table.h"
 #include "record.h"
 #include "resource.h"
+#include "scratch_folder.h"
 #include "system.h"
 
 namespace {
@@ -48,6 +54,12 @@ Outcome RunCompanion(const Args& args, iolib::IoLibrary& library) {
   const int status = companion::Run(static_cast<int>(storage.size()), argv.data(), library,
                                     out.stream(), err.stream());
   return {status, out.Text(), err.Text()};
+}
+
+// Each run's time, which the test cannot know, as TIME; its form is checked.
+std::string Untimed(const std::string& text) {
+  static const std::regex time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+  return std::regex_replace(text, time, "TIME");
 }
 
 // The library calls alone, without the fake dialog's entries.
@@ -261,12 +273,18 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
     Log formLog;
     fakes::CapturedStream trace;
     const Log formCalls = FormButtonCalls(c, failing, formLog, trace.stream());
+    // Each names the last call that answered 0.
+    std::string failed;
+    for (const std::string& call : formCalls) {
+      if (failing.count(call.substr(0, call.find('('))) != 0)
+        failed = call.substr(0, call.find('('));
+    }
     std::string expectedErr = trace.Text();
     for (const std::string& entry : formLog) {
       if (const std::size_t at = entry.find(" text=\"");
           entry.starts_with("box") && at != std::string::npos) {
-        expectedErr +=
-            "mz4ao: " + AddressOf(c) + entry.substr(at + 7, entry.size() - at - 8) + "\n";
+        expectedErr += "mz4ao: " + AddressOf(c) + entry.substr(at + 7, entry.size() - at - 8) +
+                       " (" + failed + " returned 0)\n";
       }
     }
 
@@ -319,7 +337,7 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
       {{"get-wdt-config"}, "", "", "slot 3: Get WDT Config: 4000000000\n", ""},
       {with(write, {"--slot", "3", "--channel", "1"}), "", "", "", ""},
       {with(write, {"--slot", "3", "--channel", "1"}), "", "zub_WriteAO", "",
-       "mz4ao: slot 3 channel 1: Write AO error\n"},
+       "mz4ao: slot 3 channel 1: Write AO error (zub_WriteAO returned 0)\n"},
       {{"read-poweron"},
        "!00QB484",
        "",
@@ -333,7 +351,8 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
        handleLine + "$00M\r\n!00QB482\r\nmz4ao: slot 3 channel 1: Your module is QB482(W). The "
                     "module do not support Read_AO_Power_On function\n"},
       {with(write, {"--slot", "1,3", "--channel", "2"}), "", "zub_WriteAO", "",
-       "mz4ao: slot 1 channel 2: Write AO error\nmz4ao: slot 3 channel 2: Write AO error\n"},
+       "mz4ao: slot 1 channel 2: Write AO error (zub_WriteAO returned 0)\n"
+       "mz4ao: slot 3 channel 2: Write AO error (zub_WriteAO returned 0)\n"},
       // The watchdog commands run once per slot.
       {{"get-wdt-config", "--slot", "1-2"},
        "",
@@ -344,7 +363,8 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
        "",
        "zub_ResetModuleWDT",
        "",
-       "mz4ao: slot 6: Reset Module WDT error\nmz4ao: slot 7: Reset Module WDT error\n"},
+       "mz4ao: slot 6: Reset Module WDT error (zub_ResetModuleWDT returned 0)\n"
+       "mz4ao: slot 7: Reset Module WDT error (zub_ResetModuleWDT returned 0)\n"},
       // -q: one line per address, the value alone as the machine formats write it, and an
       // empty line for a failed run, whose error goes where it ever goes.
       {{"read-ao", "-q", "--channel", "0-1"}, "", "", "42.0\n42.0\n", ""},
@@ -354,13 +374,14 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
        "",
        "zub_ReadModuleSafeValueAO",
        "\n",
-       "mz4ao: slot 3 channel 1: Read Safe ValueAO error\n"},
+       "mz4ao: slot 3 channel 1: Read Safe ValueAO error (zub_ReadModuleSafeValueAO returned 0)\n"},
       {{"read-ao", "-q", "--slot", "3,5,1"},
        "",
        "zub_ReadAO",
        "\n\n\n",
-       "mz4ao: slot 3 channel 1: Read AO error\nmz4ao: slot 5 channel 1: Read AO error\n"
-       "mz4ao: slot 1 channel 1: Read AO error\n"},
+       "mz4ao: slot 3 channel 1: Read AO error (zub_ReadAO returned 0)\n"
+       "mz4ao: slot 5 channel 1: Read AO error (zub_ReadAO returned 0)\n"
+       "mz4ao: slot 1 channel 1: Read AO error (zub_ReadAO returned 0)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -421,29 +442,36 @@ TEST(CompanionFormatTest, CsvAndJsonLines) {
     std::string out;
   } cases[] = {
       {with({"read-ao", "--format", "csv"}), "",
-       "command,slot,channel,value,timeout,result,message\n"
-       "read-ao,3,0,0.1,,ok,Read AO: 0.1000\n"
-       "read-ao,3,1,0.1,,ok,Read AO: 0.1000\n"},
+       "command,slot,channel,value,timeout,result,message,total_channels,call,time\n"
+       "read-ao,3,0,0.1,,ok,Read AO: 0.1000,4,,TIME\n"
+       "read-ao,3,1,0.1,,ok,Read AO: 0.1000,4,,TIME\n"},
       {with({"write-safe", "--value", "-10", "--format=csv"}), "zub_WriteModuleSafeValueAO",
-       "command,slot,channel,value,timeout,result,message\n"
-       "write-safe,3,0,-10.0,,failed,Write Safe ValueAO error\n"
-       "write-safe,3,1,-10.0,,failed,Write Safe ValueAO error\n"},
+       "command,slot,channel,value,timeout,result,message,total_channels,call,time\n"
+       "write-safe,3,0,-10.0,,failed,Write Safe ValueAO error,4,zub_WriteModuleSafeValueAO,TIME\n"
+       "write-safe,3,1,-10.0,,failed,Write Safe ValueAO error,4,zub_WriteModuleSafeValueAO,TIME\n"},
       {{"config-wdt", "--slot", "1", "--timeout", "40", "--format", "csv"},
        "",
-       "command,slot,channel,value,timeout,result,message\nconfig-wdt,1,,,40,ok,\n"},
+       "command,slot,channel,value,timeout,result,message,total_channels,call,time\n"
+       "config-wdt,1,,,40,ok,,,,TIME\n"},
       {with({"read-ao", "--format", "json"}), "zub_ReadAO",
-       R"({"command":"read-ao","slot":3,"channel":0,"value":null,"timeout":null,"result":"failed","message":"Read AO error"})"
+       R"({"command":"read-ao","slot":3,"channel":0,"value":null,"timeout":null,"result":"failed","message":"Read AO error","total_channels":4,"call":"zub_ReadAO","time":"TIME"})"
        "\n"
-       R"({"command":"read-ao","slot":3,"channel":1,"value":null,"timeout":null,"result":"failed","message":"Read AO error"})"
+       R"({"command":"read-ao","slot":3,"channel":1,"value":null,"timeout":null,"result":"failed","message":"Read AO error","total_channels":4,"call":"zub_ReadAO","time":"TIME"})"
+       "\n"},
+      // The shortest text that reads back as the same float: 0.1, not 0.10000000149011612.
+      {with({"read-ao", "--format", "json"}), "",
+       R"({"command":"read-ao","slot":3,"channel":0,"value":0.1,"timeout":null,"result":"ok","message":"Read AO: 0.1000","total_channels":4,"call":"","time":"TIME"})"
+       "\n"
+       R"({"command":"read-ao","slot":3,"channel":1,"value":0.1,"timeout":null,"result":"ok","message":"Read AO: 0.1000","total_channels":4,"call":"","time":"TIME"})"
        "\n"},
       {{"get-wdt-config", "--slot", "2", "--format", "json"},
        "",
-       R"({"command":"get-wdt-config","slot":2,"channel":null,"value":null,"timeout":4000000000,"result":"ok","message":"Get WDT Config: 4000000000"})"
+       R"({"command":"get-wdt-config","slot":2,"channel":null,"value":null,"timeout":4000000000,"result":"ok","message":"Get WDT Config: 4000000000","total_channels":null,"call":"","time":"TIME"})"
        "\n"},
       {{"write-ao", "--slot", "2", "--total-channels", "4", "--channel", "3", "--value", "3",
         "--format", "json"},
        "",
-       R"({"command":"write-ao","slot":2,"channel":3,"value":3.0,"timeout":null,"result":"ok","message":""})"
+       R"({"command":"write-ao","slot":2,"channel":3,"value":3.0,"timeout":null,"result":"ok","message":"","total_channels":4,"call":"","time":"TIME"})"
        "\n"},
   };
   for (const auto& c : cases) {
@@ -454,7 +482,7 @@ TEST(CompanionFormatTest, CsvAndJsonLines) {
     library.watchdogTimeout = 4000000000u;
     if (*c.failingCall != '\0') library.results[c.failingCall] = 0;
     const Outcome outcome = RunCompanion(c.args, library);
-    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(Untimed(outcome.out), c.out);
     EXPECT_EQ(outcome.status, *c.failingCall == '\0' ? 0 : 1);
   }
 }
@@ -532,8 +560,8 @@ TEST(CompanionDryRunTest, ShowsTheArgumentsItWouldSend) {
                    library);
   EXPECT_EQ(log, Log{});
   EXPECT_EQ(
-      outcome.out,
-      R"j({"command":"write-poweron","slot":2,"channel":7,"value":-0.25,"timeout":null,"result":"ok","message":"uart_Open(\"\"); zub_WriteModulePowerOnValueAO(port, slot 2, channel 7, total channels 8, value -0.25); uart_Close(port)"})j"
+      Untimed(outcome.out),
+      R"j({"command":"write-poweron","slot":2,"channel":7,"value":-0.25,"timeout":null,"result":"ok","message":"uart_Open(\"\"); zub_WriteModulePowerOnValueAO(port, slot 2, channel 7, total channels 8, value -0.25); uart_Close(port)","total_channels":8,"call":"","time":"TIME"})j"
       "\n");
   EXPECT_EQ(
       RunCompanion({"config-wdt", "--slot", "4", "--timeout", "15", "--dry-run"}, library).out,
@@ -614,7 +642,7 @@ TEST(CompanionInterruptTest, StopsAfterTheCurrentAddressWithItsPortClosed) {
   EXPECT_EQ(log.size(), 9u);  // channels 0, 1 and 2, each opened, read and closed
   EXPECT_EQ(log.back(), "uart_Close(port)");
   EXPECT_TRUE(
-      outcome.err.ends_with("mz4ao: slot 1 channel 2: Read AO error\n"
+      outcome.err.ends_with("mz4ao: slot 1 channel 2: Read AO error (zub_ReadAO returned 0)\n"
                             "mz4ao: interrupted: 3 of 8 runs done, 3 failed; the port is closed\n"))
       << outcome.err;
 
@@ -709,7 +737,7 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
       {{"READ-AO"}, "unknown command \"READ-AO\""},
       {{"read-ao", "--bogus"}, "unknown option '--bogus'"},
       {{"read-ao", "-x"}, "unknown option '-x'"},
-      {{"read-ao", "--t=3"}, "option '--t' is ambiguous: --total-channels, --timeout"},
+      {{"read-ao", "--t=3"}, "option '--t' is ambiguous: --total-channels, --timeout, --tolerance"},
       {{"read-ao", "--slot"}, "--slot needs a slot list"},
       {{"read-ao", "--help=yes"}, "option '--help' takes no argument"},
       {{"read-ao", "--dry-run=no"}, "option '--dry-run' takes no argument"},
@@ -748,7 +776,7 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
       {{"reset-wdt", "--slot", "3", "--total-channels", "4"},
        "reset-wdt does not read --total-channels"},
       {{"read-safe", "--timeout", "40"}, "read-safe does not read --timeout"},
-      {{"--format", "xml", "read-ao"}, "--format: \"xml\" is none of text, csv, json"},
+      {{"--format", "xml", "read-ao"}, "--format: \"xml\" is none of text, csv, json, plan"},
       {{"read-ao", "-q", "--format", "json"},
        "-q prints the value alone and takes no --format json"},
       {{"read-ao", "--log", ""}, "--log: an empty text names no file"},
@@ -756,6 +784,29 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
       {{"--dry-run", "check-library"}, "check-library comes first, with its PATH alone"},
       {{"read-ao", "--", "3"}, "unexpected argument '3'"},
       {{"--", "read-ao", "extra"}, "unexpected argument 'extra'"},
+      // Verifying, plans and polling, where they do not belong.
+      {{"reset-wdt", "--slot", "3", "--verify"}, "reset-wdt does not read --verify"},
+      {with({"--value", "1", "--no-verify"}), "write-ao does not read --no-verify"},
+      {with({"--value", "1", "--tolerance", "0.1"}),
+       "--tolerance goes with --verify, apply or compare"},
+      {with({"--value", "1", "--verify", "--tolerance", "-1"}),
+       "--tolerance: \"-1\" is not a decimal number of 0 or more"},
+      {with({"--value", "1", "--verify", "--tolerance", "1e-3"}),
+       "--tolerance: \"1e-3\" is not a decimal number of 0 or more"},
+      {with({"--value", "1", "--watch", "1"}), "write-ao does not read --watch"},
+      {{"read-ao", "--watch", "0.05"},
+       "--watch: \"0.05\" is not a number of seconds from 0.1 to 86400"},
+      {{"read-ao", "--watch", "1.2.3"}, "--watch: \"1.2.3\" is not a decimal number of 0 or more"},
+      {{"read-ao", "--count", "3"}, "--count goes with --watch"},
+      {{"read-ao", "--watch", "1", "--count", "0"},
+       "--count: \"0\" is out of range: counts are 1 to 2147483647"},
+      {{"read-ao", "--format", "plan"},
+       "--format plan writes what read-safe, read-poweron or get-wdt-config read from the "
+       "module's memory, and read-ao reads none of it"},
+      {{"read-safe", "--format", "plan", "--dry-run"},
+       "--format plan needs values that --dry-run never reads"},
+      {{"read-safe", "--format", "plan", "--watch", "1"},
+       "--format plan writes one backup, without --watch"},
       // An error anywhere wins over --help.
       {{"--help", "--slot", "1-"}, "--slot: \"1-\" is neither a number nor a range a-b or a:b"},
       // An option means what it says, once: given twice, whatever its spelling, it is refused.
@@ -1013,12 +1064,12 @@ TEST_F(CompanionRackTest, ARangeReportsEachRunAndFailsIfAnyFailed) {
   const Outcome read = Run({"read-ao", "--channel", "3-4"});
   EXPECT_EQ(read.status, 1);
   EXPECT_EQ(read.out, "slot 3 channel 3: Read AO: 0.0000\n");
-  EXPECT_EQ(read.err, "mz4ao: slot 3 channel 4: Read AO error\n");
+  EXPECT_EQ(read.err, "mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)\n");
   // A failure earlier in the list counts, though the last run succeeded.
   const Outcome laterOk = Run({"read-ao", "--channel", "4,0"});
   EXPECT_EQ(laterOk.status, 1);
   EXPECT_EQ(laterOk.out, "slot 3 channel 0: Read AO: 0.0000\n");
-  EXPECT_EQ(laterOk.err, "mz4ao: slot 3 channel 4: Read AO error\n");
+  EXPECT_EQ(laterOk.err, "mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)\n");
 }
 
 TEST_F(CompanionRackTest, WatchdogRoundTrip) {
@@ -1032,7 +1083,7 @@ TEST_F(CompanionRackTest, WatchdogRoundTrip) {
 
   const Outcome refused = Run({"config-wdt", "--slot", "3", "--timeout", "2551"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err, "mz4ao: slot 3: Config WDT error\n");
+  EXPECT_EQ(refused.err, "mz4ao: slot 3: Config WDT error (zub_SetModuleWDTConfig returned 0)\n");
   get = Run({"get-wdt-config", "-q"});
   EXPECT_EQ(get.out, "40\n");
 
@@ -1068,6 +1119,465 @@ TEST_F(CompanionRackTest, RefusedValueCallsNothing) {
   EXPECT_TRUE(refused.err.starts_with(
       "mz4ao: \"inf\" is not a valid AO value. Type a decimal number such as 3.5 or -10.\n"));
   EXPECT_EQ(Run({"read-safe"}).out, "slot 3 channel 1: Read Safe ValueAO: 1.5000\n");
+}
+
+// --- Verifying, plans and polling -------------------------------------------------
+
+// A module's memory as a stand-in: what is written is read back through its
+// converter, which rounds to a step and may be off by an offset; the
+// watchdog keeps at most maxTimeout. Writes of the failing channels fail.
+class ModuleStandIn final : public iolib::IoLibrary {
+ public:
+  float step = 0.0f;
+  float offset = 0.0f;
+  std::uint32_t maxTimeout = 0xFFFFFFFFu;
+  std::set<std::int32_t> failingChannels;
+  Log calls;
+  std::map<std::tuple<char, std::int32_t, std::int32_t>, float> cells;  // kind, slot, channel
+  std::map<std::int32_t, std::uint32_t> timeouts;
+
+  iolib::Handle uart_Open(const char*) override {
+    calls.push_back("uart_Open");
+    return fakes::kOpenedHandle;
+  }
+  void uart_Close(iolib::Handle) override { calls.push_back("uart_Close"); }
+  std::int32_t uart_SendCmdExt(iolib::Handle, const char*, std::uint32_t, char* reply,
+                               std::uint32_t size) override {
+    std::snprintf(reply, size, "!00QB484");
+    return 1;
+  }
+  std::int32_t zub_ChangeSlot(std::uint8_t) override { return 1; }
+  std::int32_t zub_WriteAO(iolib::Handle, std::int32_t s, std::int32_t c, std::int32_t,
+                           float v) override {
+    return Write("zub_WriteAO", 'o', s, c, v);
+  }
+  std::int32_t zub_ReadAO(iolib::Handle, std::int32_t s, std::int32_t c, std::int32_t,
+                          float* v) override {
+    return Read("zub_ReadAO", 'o', s, c, v);
+  }
+  std::int32_t zub_SetModuleWDTConfig(iolib::Handle, std::int32_t s, std::int32_t, std::int32_t t,
+                                      std::int32_t) override {
+    calls.push_back("zub_SetModuleWDTConfig");
+    timeouts[s] = std::min(static_cast<std::uint32_t>(t), maxTimeout);
+    return 1;
+  }
+  std::int32_t zub_GetModuleWDTConfig(iolib::Handle, std::int32_t s, std::uint32_t* e,
+                                      std::uint32_t* t, std::uint32_t* state) override {
+    calls.push_back("zub_GetModuleWDTConfig");
+    *e = 1;
+    *t = timeouts[s];
+    *state = 0;
+    return 1;
+  }
+  std::int32_t zub_ResetModuleWDT(iolib::Handle, std::int32_t) override { return 1; }
+  std::int32_t zub_RefreshModuleWDT(iolib::Handle, std::int32_t) override { return 1; }
+  std::int32_t zub_ReadModulePowerOnValueAO(iolib::Handle, std::int32_t s, std::int32_t c,
+                                            std::int32_t, float* v) override {
+    return Read("zub_ReadModulePowerOnValueAO", 'p', s, c, v);
+  }
+  std::int32_t zub_WriteModulePowerOnValueAO(iolib::Handle, std::int32_t s, std::int32_t c,
+                                             std::int32_t, float v) override {
+    return Write("zub_WriteModulePowerOnValueAO", 'p', s, c, v);
+  }
+  std::int32_t zub_ReadModuleSafeValueAO(iolib::Handle, std::int32_t s, std::int32_t c,
+                                         std::int32_t, float* v) override {
+    return Read("zub_ReadModuleSafeValueAO", 's', s, c, v);
+  }
+  std::int32_t zub_WriteModuleSafeValueAO(iolib::Handle, std::int32_t s, std::int32_t c,
+                                          std::int32_t, float v) override {
+    return Write("zub_WriteModuleSafeValueAO", 's', s, c, v);
+  }
+
+ private:
+  std::int32_t Write(const char* name, char kind, std::int32_t s, std::int32_t c, float v) {
+    calls.push_back(name);
+    if (failingChannels.count(c) != 0) return 0;
+    const float converted = v + offset;
+    cells[{kind, s, c}] = step == 0.0f ? converted : std::round(converted / step) * step;
+    return 1;
+  }
+  std::int32_t Read(const char* name, char kind, std::int32_t s, std::int32_t c, float* v) {
+    calls.push_back(name);
+    *v = cells[{kind, s, c}];
+    return 1;
+  }
+};
+
+// A plan in a file of the test's own.
+class PlanFile {
+ public:
+  explicit PlanFile(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+  std::string path() const { return path_.string(); }
+
+ private:
+  ScratchFolder folder_{"mz4ao-plan-"};
+  std::filesystem::path path_ = folder_.path() / "plan.csv";
+};
+
+// A plan's columns in any order: these test plans give the address first.
+const std::string kPlanHeader = "slot,channel,command,value,timeout,total_channels\n";
+
+// The program's own lines on standard error, without the power-on read's trace.
+std::string OwnLines(const std::string& err) {
+  std::istringstream lines(err);
+  std::string own;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("mz4ao: ")) own += line + "\n";
+  }
+  return own;
+}
+
+TEST(CompanionVerifyTest, EachWriteIsReadBackAsAnOperationOfItsOwn) {
+  const Args safe = {"write-safe", "--slot",  "3",   "--total-channels", "4", "--channel",
+                     "1",          "--value", "3.5", "--verify"};
+  auto with = [](Args args, std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+  };
+  const Args clear = {"clear", "--slot",    "3", "--total-channels",
+                      "4",     "--channel", "1", "--verify"};
+  const Args wdt = {"config-wdt", "--slot", "2", "--timeout", "300", "--verify"};
+  const struct {
+    const char* name;
+    Args args;
+    float step, offset;
+    std::uint32_t maxTimeout;
+    int status;
+    std::string err;
+    Log calls;
+  } cases[] = {
+      {"the value held",
+       safe,
+       0.0f,
+       0.0f,
+       0xFFFFFFFFu,
+       0,
+       "",
+       {"uart_Open", "zub_WriteModuleSafeValueAO", "uart_Close", "uart_Open",
+        "zub_ReadModuleSafeValueAO", "uart_Close"}},
+      // A 12-bit converter over 20 V rounds 3.5 to 717 steps.
+      {"a module that rounds",
+       safe,
+       20.0f / 4096,
+       0.0f,
+       0xFFFFFFFFu,
+       1,
+       "mz4ao: slot 3 channel 1: wrote 3.5000, read back 3.5010\n",
+       {"uart_Open", "zub_WriteModuleSafeValueAO", "uart_Close", "uart_Open",
+        "zub_ReadModuleSafeValueAO", "uart_Close"}},
+      {"within the tolerance given",
+       with(safe, {"--tolerance", "0.001"}),
+       20.0f / 4096,
+       0.0f,
+       0xFFFFFFFFu,
+       0,
+       "",
+       {}},
+      {"just past it",
+       with(safe, {"--tolerance", "0.0009"}),
+       20.0f / 4096,
+       0.0f,
+       0xFFFFFFFFu,
+       1,
+       "mz4ao: slot 3 channel 1: wrote 3.5000, read back 3.5010\n",
+       {}},
+      // Four decimals cannot tell these apart: the shortest texts can.
+      {"a difference below four decimals",
+       safe,
+       0.0f,
+       0.00001f,
+       0xFFFFFFFFu,
+       1,
+       "mz4ao: slot 3 channel 1: wrote 3.5, read back 3.50001\n",
+       {}},
+      {"clear reads 0.0 back",
+       clear,
+       0.0f,
+       0.0f,
+       0xFFFFFFFFu,
+       0,
+       "",
+       {"uart_Open", "zub_WriteAO", "uart_Close", "uart_Open", "zub_ReadAO", "uart_Close"}},
+      {"clear on an output that stays off zero",
+       clear,
+       0.0f,
+       0.25f,
+       0xFFFFFFFFu,
+       1,
+       "mz4ao: slot 3 channel 1: wrote 0.0000, read back 0.2500\n",
+       {}},
+      {"config-wdt reads its timeout back",
+       wdt,
+       0.0f,
+       0.0f,
+       0xFFFFFFFFu,
+       0,
+       "",
+       {"uart_Open", "zub_SetModuleWDTConfig", "uart_Close", "uart_Open", "zub_GetModuleWDTConfig",
+        "uart_Close"}},
+      {"a watchdog that keeps less",
+       wdt,
+       0.0f,
+       0.0f,
+       255u,
+       1,
+       "mz4ao: slot 2: wrote 300, read back 255\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleStandIn module;
+    module.step = c.step;
+    module.offset = c.offset;
+    module.maxTimeout = c.maxTimeout;
+    const Outcome outcome = RunCompanion(c.args, module);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+    if (!c.calls.empty()) {
+      EXPECT_EQ(module.calls, c.calls);
+    }
+  }
+
+  // The check is a run of its own in csv, and a failed write is not read back.
+  ModuleStandIn module;
+  module.step = 20.0f / 4096;
+  module.failingChannels = {2};
+  const Outcome outcome =
+      RunCompanion({"write-safe", "--slot", "3", "--total-channels", "4", "--channel", "1,2",
+                    "--value", "3.5", "--verify", "--format", "csv"},
+                   module);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(Untimed(outcome.out),
+            "command,slot,channel,value,timeout,result,message,total_channels,call,time\n"
+            "write-safe,3,1,3.5,,ok,,4,,TIME\n"
+            "verify,3,1,3.5009766,,failed,\"wrote 3.5000, read back 3.5010\",4,,TIME\n"
+            "write-safe,3,2,3.5,,failed,Write Safe ValueAO error,4,zub_WriteModuleSafeValueAO,"
+            "TIME\n");
+  EXPECT_EQ(std::count(module.calls.begin(), module.calls.end(), "zub_ReadModuleSafeValueAO"), 1);
+}
+
+TEST(CompanionPlanTest, ApplyStopsAtTheFirstFailedRowUnlessToldToGoOn) {
+  const PlanFile plan(kPlanHeader + "3,0,write-safe,1.5,,4\n3,1,write-poweron,-2,,4\n" +
+                      "3,2,write-safe,7,,4\n3,3,write-ao,0.1,,4\n5,,config-wdt,,40,\n");
+  const struct {
+    Args args;
+    int status;
+    std::string err;
+    std::size_t writes;  // rows whose write was made
+    std::size_t reads;   // and read back
+  } cases[] = {
+      {{"apply", plan.path()},
+       1,
+       "mz4ao: slot 3 channel 2: Write Safe ValueAO error (zub_WriteModuleSafeValueAO returned 0)\n"
+       "mz4ao: stopped at line 4 of " +
+           plan.path() +
+           ", which failed\n"
+           "mz4ao: applied 3 of 5 rows of " +
+           plan.path() + ", each read back; 1 failed\n",
+       3,
+       2},
+      {{"apply", plan.path(), "--keep-going"},
+       1,
+       "mz4ao: slot 3 channel 2: Write Safe ValueAO error (zub_WriteModuleSafeValueAO returned 0)\n"
+       "mz4ao: applied 5 of 5 rows of " +
+           plan.path() + ", each read back; 1 failed\n",
+       5,
+       4},
+      {{"apply", plan.path(), "--keep-going", "--no-verify"},
+       1,
+       "mz4ao: slot 3 channel 2: Write Safe ValueAO error (zub_WriteModuleSafeValueAO returned 0)\n"
+       "mz4ao: applied 5 of 5 rows of " +
+           plan.path() + ", none read back; 1 failed\n",
+       5,
+       0},
+  };
+  const std::set<std::string> writes = {"zub_WriteModuleSafeValueAO",
+                                        "zub_WriteModulePowerOnValueAO", "zub_WriteAO",
+                                        "zub_SetModuleWDTConfig"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ModuleStandIn module;
+    module.failingChannels = {2};
+    const Outcome outcome = RunCompanion(c.args, module);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(OwnLines(outcome.err), c.err);
+    std::size_t written = 0, read = 0;
+    for (const std::string& call : module.calls) {
+      if (writes.count(call) != 0) ++written;
+      if (call.starts_with("zub_Read") || call == "zub_GetModuleWDTConfig") ++read;
+    }
+    EXPECT_EQ(written, c.writes);
+    EXPECT_EQ(read, c.reads);
+    EXPECT_EQ(module.cells[std::make_tuple('s', 3, 0)], 1.5f);
+    EXPECT_EQ(module.cells[std::make_tuple('p', 3, 1)], -2.0f);
+  }
+}
+
+TEST(CompanionPlanTest, ABadPlanIsAUsageErrorAtItsRowWithNoCall) {
+  const PlanFile bad(kPlanHeader + "3,0,write-safe,1.5,,4\n3,1,write-safe,1.5,,4\n" +
+                     "3,2,read-safe,,,4\n");
+  const PlanFile good(kPlanHeader + "3,0,write-safe,1.5,,4\n");
+  const struct {
+    Args args;
+    std::string err;
+  } cases[] = {
+      {{"apply", bad.path()},
+       "mz4ao: " + bad.path() +
+           ", line 4, column 3 (command): read-safe reads the module; a plan holds the writing "
+           "commands write-ao, clear, write-safe, write-poweron, config-wdt\n"},
+      {{"compare", bad.path()}, "mz4ao: " + bad.path() + ", line 4, column 3 (command): "},
+      {{"apply", bad.path() + ".missing"},
+       "mz4ao: cannot read the plan " + bad.path() + ".missing\n"},
+      {{"apply"}, "mz4ao: apply needs PLAN\n"},
+      {{"apply", good.path(), "--slot", "3"}, "mz4ao: apply does not read --slot\n"},
+      {{"compare", good.path(), "--verify"}, "mz4ao: compare does not read --verify\n"},
+      {{"compare", good.path(), "--keep-going"}, "mz4ao: compare does not read --keep-going\n"},
+      {{"apply", good.path(), "extra"}, "mz4ao: unexpected argument 'extra'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ModuleStandIn module;
+    const Outcome outcome = RunCompanion(c.args, module);
+    EXPECT_EQ(outcome.status, companion::kExitUsage);
+    EXPECT_TRUE(outcome.err.starts_with(c.err)) << outcome.err;
+    EXPECT_EQ(module.calls, Log{});
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+TEST(CompanionPlanTest, CompareReportsEveryDifferenceAndWritesNothing) {
+  const PlanFile plan(kPlanHeader + "3,0,write-safe,1.5,,4\n3,1,write-poweron,-2,,4\n" +
+                      "3,2,clear,,,4\n5,,config-wdt,,40,\n");
+  ModuleStandIn module;
+  module.cells[{'s', 3, 0}] = 1.5f;
+  module.cells[{'p', 3, 1}] = -2.0f;
+  module.timeouts[5] = 40;
+  Outcome outcome = RunCompanion({"compare", plan.path()}, module);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(OwnLines(outcome.err),
+            "mz4ao: compared 4 of 4 rows of " + plan.path() + ": 0 differ; 0 failed\n");
+  for (const std::string& call : module.calls)
+    EXPECT_FALSE(call.find("Write") != std::string::npos || call.starts_with("zub_Set")) << call;
+
+  module.cells[{'p', 3, 1}] = 2.0f;
+  module.cells[{'o', 3, 2}] = 0.5f;
+  module.timeouts[5] = 0;
+  outcome = RunCompanion({"compare", plan.path()}, module);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            "slot 3 channel 1: write-poweron: plan -2.0000, module holds 2.0000\n"
+            "slot 3 channel 2: clear: plan 0.0000, module holds 0.5000\n"
+            "slot 5: config-wdt: plan 40, module holds 0\n");
+  EXPECT_EQ(OwnLines(outcome.err),
+            "mz4ao: compared 4 of 4 rows of " + plan.path() + ": 3 differ; 0 failed\n");
+  // Within a tolerance, the output's 0.5 is no difference.
+  outcome =
+      RunCompanion({"compare", plan.path(), "--tolerance", "0.5", "--format", "json"}, module);
+  EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 4);
+  EXPECT_NE(
+      outcome.out.find(
+          R"("command":"compare","slot":3,"channel":2,"value":0.5,"timeout":null,"result":"ok")"),
+      std::string::npos)
+      << outcome.out;
+}
+
+TEST(CompanionPollTest, WatchGivesTimestampedRoundsApart) {
+  Log log;
+  fakes::RecordingLibrary library(log);
+  library.cellValue = 0.1f;
+  const Outcome outcome = RunCompanion(
+      {"read-ao", "--channel", "0,1", "--watch", "0.1", "--count", "3", "--format", "json"},
+      library);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::istringstream lines(outcome.out);
+  std::vector<std::string> times;
+  for (std::string line; std::getline(lines, line);) {
+    // The shortest text that reads back as the same float.
+    EXPECT_NE(line.find(R"("value":0.1,)"), std::string::npos) << line;
+    const std::size_t at = line.find(R"("time":")");
+    ASSERT_NE(at, std::string::npos) << line;
+    times.push_back(line.substr(at + 8, 29));
+  }
+  ASSERT_EQ(times.size(), 6u) << outcome.out;
+  EXPECT_EQ(Untimed(times[0]), "TIME");
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  // Rounds start a tenth of a second apart: the third well after the first.
+  auto millis = [](const std::string& t) {
+    return std::stol(t.substr(11, 2)) * 3600000 + std::stol(t.substr(14, 2)) * 60000 +
+           std::stol(t.substr(17, 2)) * 1000 + std::stol(t.substr(20, 3));
+  };
+  EXPECT_GE(millis(times[4]) - millis(times[0]), 150) << times[0] << " " << times[4];
+  EXPECT_EQ(LibraryCalls(log).size(), 3u * 2 * 3);
+}
+
+TEST_F(CompanionRecordTest, TimesUnderUtcEndInPlusZero) {
+  static char utc[] = "TZ=UTC";
+  putenv(utc);
+  tzset();
+  Log log;
+  fakes::RecordingLibrary library(log);
+  const Outcome outcome =
+      RunCompanion({"read-ao", "--format", "csv", "--log", file.string()}, library);
+  EXPECT_EQ(outcome.status, 0);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].substr(19, 7), "+00:00,") << lines[1];
+  EXPECT_TRUE(outcome.out.ends_with("+00:00\n")) << outcome.out;
+}
+
+// The check is a line of its own in the record, the value read back in its value column.
+TEST_F(CompanionRecordTest, AVerifyThatFailsIsRecordedAsARunOfItsOwn) {
+  ModuleStandIn module;
+  module.step = 20.0f / 4096;
+  const Outcome outcome =
+      RunCompanion({"write-safe", "--slot", "3", "--total-channels", "4", "--channel", "1",
+                    "--value", "3.5", "--verify", "--log", file.string()},
+                   module);
+  EXPECT_EQ(outcome.status, 1);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  auto tail = [](const std::string& line) {
+    std::size_t at = 0;
+    for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
+    return line.substr(at);
+  };
+  EXPECT_EQ(tail(lines[1]), "write-safe,3,1,3.5,,ok,");
+  EXPECT_EQ(tail(lines[2]), "verify,3,1,3.5009766,,failed,\"wrote 3.5000, read back 3.5010\"");
+}
+
+TEST_F(CompanionRackTest, ABackupRestoredOntoAnEmptiedModuleComparesEqual) {
+  const Args slot3 = {"--slot", "3", "--total-channels", "4", "--channel", "0-3"};
+  auto with = [&slot3](std::initializer_list<std::string> args) {
+    Args all(args);
+    all.insert(all.begin() + 1, slot3.begin(), slot3.end());
+    return all;
+  };
+  ASSERT_EQ(Run(with({"write-safe", "--value", "2.25"})).status, 0);
+  ASSERT_EQ(Run(with({"write-poweron", "--value", "-0.1", "--verify"})).status, 0);
+  ASSERT_EQ(Run({"config-wdt", "--slot", "3", "--timeout", "0", "--verify"}).status, 0);
+  std::string backup = Run(with({"read-safe", "--format", "plan"})).out;
+  const std::string poweron = Run(with({"read-poweron", "--format", "plan"})).out;
+  backup += poweron.substr(poweron.find('\n') + 1);
+  const Outcome wdt = Run({"get-wdt-config", "--slot", "3", "--format", "plan"});
+  backup += wdt.out.substr(wdt.out.find('\n') + 1);
+  EXPECT_EQ(backup.substr(0, backup.find('\n') + 1),
+            "command,slot,channel,value,timeout,total_channels\n");
+  EXPECT_NE(backup.find("\nwrite-poweron,3,2,-0.1,,4\n"), std::string::npos) << backup;
+  EXPECT_TRUE(backup.ends_with("\nconfig-wdt,3,,,0,\n")) << backup;
+  const PlanFile plan(backup);
+
+  // Emptied: another module's values.
+  ASSERT_EQ(Run(with({"write-safe", "--value", "0"})).status, 0);
+  ASSERT_EQ(Run(with({"write-poweron", "--value", "9"})).status, 0);
+  EXPECT_EQ(Run({"compare", plan.path()}).status, 1);
+  const Outcome restored = Run({"apply", plan.path(), "--log", plan.path() + ".record"});
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  const Outcome compared = Run({"compare", plan.path()});
+  EXPECT_EQ(compared.status, 0) << compared.out;
+  EXPECT_EQ(compared.out, "");
 }
 
 }  // namespace

@@ -33,10 +33,12 @@ add_test(NAME form_under_wayland
     $<TARGET_FILE:mz4_ao_poweron_safe>)
 set_tests_properties(form_under_wayland PROPERTIES TIMEOUT 120)
 
-# The display check of scripts/run against a real X server and compositor, and stale ones.
+# The display check of scripts/run, and the program's own before its toolkit starts, against a
+# real X server and compositor, and stale, refusing and silent ones.
 add_test(NAME run_display_check
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/display_check_test.sh ${PROJECT_SOURCE_DIR})
-set_tests_properties(run_display_check PROPERTIES TIMEOUT 60)
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/display_check_test.sh ${PROJECT_SOURCE_DIR}
+    $<TARGET_FILE:mz4_ao_poweron_safe>)
+set_tests_properties(run_display_check PROPERTIES TIMEOUT 240)
 
 # --version of every program: the library it loaded, and whether it is the simulated rack.
 add_test(NAME programs_name_their_library

@@ -55,7 +55,7 @@ TEST(DialogTemplateTest, SmallFormGivesTheExactBytes) {
       0xE9, 0x00, 0x00, 0x00,                          // "é" in UTF-16
       0x00, 0x00,                                      // no creation data
   };
-  EXPECT_EQ(fw::detail::BuildDialogTemplate(form), expected);
+  EXPECT_EQ(fw::detail::BuildDialogTemplate(form, fw::detail::TitleBarOk::kDrop), expected);
 }
 
 TEST(DialogTemplateTest, EachKindGetsItsWindowClassAndNoFontWithoutSetFont) {
@@ -70,7 +70,7 @@ TEST(DialogTemplateTest, EachKindGetsItsWindowClassAndNoFontWithoutSetFont) {
   for (const auto& c : cases) {
     const fw::ControlTemplate controls[] = {{5, c.kind, u"", {0, 0, 1, 1}, 0}};
     const fw::DialogTemplate form = {1, fw::WS_POPUP, 0, {0, 0, 1, 1}, u"", u"Unused", 8, controls};
-    const Bytes bytes = fw::detail::BuildDialogTemplate(form);
+    const Bytes bytes = fw::detail::BuildDialogTemplate(form, fw::detail::TitleBarOk::kDrop);
     // A 30-byte header and an empty caption, then no font block: the control at 32.
     ASSERT_EQ(bytes.size(), 32u + 32u);
     EXPECT_EQ(bytes[32 + 24], 0xFF);
@@ -120,7 +120,7 @@ bool SameRect(const fw::DluRect& a, const fw::DluRect& b) {
 TEST(DialogTemplateTest, TheProgramsFormReadsBackControlByControl) {
   const fw::DialogTemplate& form = fw::ProgramResources().dialogs[0];
   ASSERT_EQ(form.id, IDD_MAIN);
-  const Bytes bytes = fw::detail::BuildDialogTemplate(form);
+  const Bytes bytes = fw::detail::BuildDialogTemplate(form, fw::detail::TitleBarOk::kDrop);
   TemplateReader in(bytes);
   EXPECT_EQ(in.Dword(), 0xFFFF0001u);
   in.Skip(4);
@@ -146,6 +146,24 @@ TEST(DialogTemplateTest, TheProgramsFormReadsBackControlByControl) {
     EXPECT_EQ(in.Word(), 0) << control.id;
   }
   EXPECT_TRUE(in.AtEnd());
+}
+
+// The title bar's OK style stays only where the caller says the template is for the controller.
+TEST(DialogTemplateTest, TheTitleBarOkStyleStaysOnlyWhereTheCallerKeepsIt) {
+  using fw::detail::TitleBarOk;
+  const fw::DialogTemplate form = {
+      1, fw::WS_POPUP, fw::WS_EX_CAPTIONOKBTN | fw::WS_EX_APPWINDOW, {0, 0, 1, 1}, u"", u"", 8, {}};
+  const struct {
+    TitleBarOk choice;
+    std::uint32_t exStyle;
+  } cases[] = {{TitleBarOk::kKeep, fw::WS_EX_CAPTIONOKBTN | fw::WS_EX_APPWINDOW},
+               {TitleBarOk::kDrop, fw::WS_EX_APPWINDOW}};
+  for (const auto& c : cases) {
+    const Bytes bytes = fw::detail::BuildDialogTemplate(form, c.choice);
+    TemplateReader in(bytes);
+    in.Skip(8);  // version, signature, help id
+    EXPECT_EQ(in.Dword(), c.exStyle) << static_cast<int>(c.choice);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "fakes.h"
 #include "form_driver.h"
+#include "framework/program_resources.h"
 #include "missing_control_dialog.h"
 #include "module_tool_dlg.h"
 #include "operation_table.h"
@@ -64,13 +65,34 @@ TEST(FormBehaviour, FreshStartShowsInitialTextsListAndFocus) {
             2);
 }
 
+// Every control at the rectangle its dialog units give in the form's font, as the driver works
+// them out on its own (the Win32 one through the system's MapDialogRect). A drop-down box's
+// template height is its open list's: closed, it is no taller.
 TEST(FormBehaviour, LayoutIsInDialogUnitsOfTheTemplatesFont) {
   FormDriver& d = Driver();
   RunForm({[&] {
     const PixelRect form = d.DialogUnitsToPixels({0, 0, 270, 325});
     EXPECT_EQ(d.ClientRect().width, form.width);
     EXPECT_EQ(d.ClientRect().height, form.height);
-    EXPECT_EQ(d.ControlRect(IDC_READ_POWERON), d.DialogUnitsToPixels({161, 49, 86, 22}));
+    const auto dialogs = fw::ProgramResources().dialogs;
+    const auto main = std::find_if(dialogs.begin(), dialogs.end(),
+                                   [](const fw::DialogTemplate& t) { return t.id == IDD_MAIN; });
+    ASSERT_NE(main, dialogs.end());
+    for (const fw::ControlTemplate& entry : main->controls) {
+      if (entry.id == fw::IDC_STATIC) continue;  // labels share one id
+      SCOPED_TRACE(entry.id);
+      const PixelRect placed = d.ControlRect(entry.id);
+      const PixelRect origin = d.DialogUnitsToPixels({entry.rect.x, entry.rect.y, 0, 0});
+      const PixelRect size = d.DialogUnitsToPixels({0, 0, entry.rect.width, entry.rect.height});
+      EXPECT_EQ(placed.left, origin.left);
+      EXPECT_EQ(placed.top, origin.top);
+      EXPECT_EQ(placed.width, size.width);
+      if (entry.kind == fw::ControlClass::kComboBox) {
+        EXPECT_LE(placed.height, size.height);
+      } else {
+        EXPECT_EQ(placed.height, size.height);
+      }
+    }
     d.Key(FormKey::kEscape);
   }});
 }
@@ -416,31 +438,75 @@ std::vector<std::string> LibraryCalls(const fakes::Log& log) {
   return calls;
 }
 
-// Each button makes exactly the calls of its row's operation, on the form's initial texts.
-TEST(FormBehaviour, EveryButtonRunsItsOperationFromTheTable) {
-  FormDriver& d = Driver();
-  std::set<std::vector<std::string>> seen;
-  for (const operations::OperationEntry& row : operations::OperationTable()) {
-    SCOPED_TRACE(row.controlId);
-    fakes::Log expectedLog;
-    fakes::FakeDialog fake(expectedLog);
-    for (const InitialText& initial : kInitialTexts) fake.texts[initial.id] = initial.text;
-    fakes::RecordingLibrary reference(expectedLog);
-    operations::ModuleOperations direct(fake, reference);
-    (direct.*row.run)();
+// What each button calls, on the form's initial texts (slot 3, total channels 4, channel 1,
+// value 3.5, an empty timeout), written out here rather than taken from the operation table, so
+// that a button wired to another button's operation fails.
+struct ButtonCalls {
+  unsigned id;
+  std::vector<std::string> calls;
+};
 
+std::vector<std::string> OnOnePort(std::vector<std::string> calls) {
+  calls.insert(calls.begin(), "uart_Open(\"\")");
+  calls.push_back("uart_Close(port)");
+  return calls;
+}
+
+const std::vector<ButtonCalls>& ButtonWiring() {
+  static const std::vector<ButtonCalls> wiring = {
+      {IDC_WRITE_AO, OnOnePort({"zub_WriteAO(port,3,1,4,3.5)"})},
+      {IDC_CLEAR, OnOnePort({"zub_WriteAO(port,3,1,4,0)"})},
+      {IDC_READ_AO, OnOnePort({"zub_ReadAO(port,3,1,4,cell=0)"})},
+      {IDC_CONFIG_WDT, OnOnePort({"zub_SetModuleWDTConfig(port,3,1,0,0)"})},
+      {IDC_GET_WDT_CONFIG, OnOnePort({"zub_GetModuleWDTConfig(port,3)"})},
+      {IDC_RESET_WDT, OnOnePort({"zub_ResetModuleWDT(port,3)"})},
+      {IDC_REFRESH_WDT, OnOnePort({"zub_RefreshModuleWDT(port,3)"})},
+      // The module is asked its name first, on the slot it is in.
+      {IDC_READ_POWERON,
+       [] {
+         std::vector<std::string> calls =
+             OnOnePort({"uart_SendCmdExt(port,$00M................,20,reply,20)",
+                        "zub_ReadModulePowerOnValueAO(port,3,1,4,cell=0)"});
+         calls.insert(calls.begin(), "zub_ChangeSlot(3)");
+         return calls;
+       }()},
+      {IDC_WRITE_POWERON, OnOnePort({"zub_WriteModulePowerOnValueAO(port,3,1,4,3.5)"})},
+      {IDC_READ_SAFE, OnOnePort({"zub_ReadModuleSafeValueAO(port,3,1,4,cell=0)"})},
+      {IDC_WRITE_SAFE, OnOnePort({"zub_WriteModuleSafeValueAO(port,3,1,4,3.5)"})},
+  };
+  return wiring;
+}
+
+TEST(FormBehaviour, EveryButtonMakesItsOwnCallsAndNoButtonIsLeftUnwired) {
+  FormDriver& d = Driver();
+  for (const ButtonCalls& button : ButtonWiring()) {
+    SCOPED_TRACE(button.id);
     fakes::Log log;
     fakes::RecordingLibrary library(log);
     CModuleToolDlg dialog(library);
-    d.Run(dialog, {[&d, &row] {
-            d.Click(row.controlId);
+    d.Run(dialog, {[&d, &button] {
+            d.Click(button.id);
             d.Key(FormKey::kEscape);
           }});
-    const std::vector<std::string> calls = LibraryCalls(log);
-    EXPECT_EQ(calls, LibraryCalls(expectedLog));
-    EXPECT_FALSE(calls.empty());
-    EXPECT_TRUE(seen.insert(calls).second) << "another button made the same calls";
+    EXPECT_EQ(LibraryCalls(log), button.calls);
   }
+  // The form has no button beyond these that runs an operation.
+  std::set<unsigned> wired;
+  for (const ButtonCalls& button : ButtonWiring()) wired.insert(button.id);
+  for (const operations::OperationEntry& row : operations::OperationTable())
+    EXPECT_TRUE(wired.contains(row.controlId)) << row.controlId << " has no expected calls here";
+}
+
+// The end hides the form at once, from inside a command as from anywhere else; the run then
+// returns the result it was given.
+TEST(FormBehaviour, EndingTheFormHidesItAtOnceAndTheRunReturnsItsResult) {
+  FormDriver& d = Driver();
+  CModuleToolDlg dialog;
+  EXPECT_EQ(d.Run(dialog, {[&] {
+                    dialog.EndDialog(7);
+                    EXPECT_FALSE(d.FormOpen()) << "the form stays on the screen after its end";
+                  }}),
+            7);
 }
 
 // A form whose template or controls are missing cannot run.

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cmath>
 
 #include "form_driver.h"
 #include "form_window.h"
@@ -138,17 +139,20 @@ class QtFormDriver final : public FormDriver {
     const QRect rect = Control(id)->geometry();
     return {rect.x(), rect.y(), rect.width(), rect.height()};
   }
-  // A quarter of the form font's average character width, an eighth of its height.
+  // The dialog unit as defined, from the form font's metrics: horizontally a quarter of the
+  // average width of the 52 Latin letters (the average rounded to a whole pixel), vertically an
+  // eighth of the font's height; each number of a rectangle rounded to the nearest pixel.
   PixelRect DialogUnitsToPixels(PixelRect units) override {
     const QFontMetrics metrics(FormWindow()->font());
-    const int x =
-        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 +
-         1) /
-        2;
-    const int y = metrics.height();
-    auto scale = [](int value, int base, int parts) { return (value * base + parts / 2) / parts; };
-    return {scale(units.left, x, 4), scale(units.top, y, 8), scale(units.width, x, 4),
-            scale(units.height, y, 8)};
+    const double letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const double across = std::round(letters / 52.0) / 4.0;
+    const double down = metrics.height() / 8.0;
+    const auto pixels = [](int value, double unit) {
+      return static_cast<int>(std::lround(value * unit));
+    };
+    return {pixels(units.left, across), pixels(units.top, down), pixels(units.width, across),
+            pixels(units.height, down)};
   }
 
   PixelRect ScreenArea() override { return FromQ(FormWindow()->screen()->availableGeometry()); }

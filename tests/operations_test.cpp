@@ -5,8 +5,11 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "fakes.h"
@@ -14,6 +17,7 @@
 #include "framework/exception.h"
 #include "module_operations.h"
 #include "resource.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -284,6 +288,8 @@ TEST_F(OperationsTest, RefusalQuotesControlCharactersVisiblyOnOneLine) {
       // The cut never splits a character made of two UTF-16 units; one that fits stays whole.
       {std::u16string(39, u'9') + u"\U0001F600", std::u16string(39, u'9') + u"\u2026"},
       {std::u16string(38, u'9') + u"\U0001F600", std::u16string(38, u'9') + u"\U0001F600"},
+      {std::u16string(38, u'9') + u"\U0001F600x",
+       std::u16string(38, u'9') + u"\U0001F600\u2026"},  // whole at the cut, more after it
       // The cut counts typed characters, not escapes.
       {std::u16string(39, u'9') + u"\n\n", std::u16string(39, u'9') + u"\\n\u2026"},
   };
@@ -431,6 +437,24 @@ TEST_F(OperationsTest, TraceOfAReplyThatFillsTheBufferStopsAtItsEnd) {
   library.reply = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   Run(&ModuleOperations::ReadPowerOnValue);
   EXPECT_EQ(Trace(), HandleLine() + "$00M\r\nABCDEFGHIJKLMNOPQRST\r\n");
+}
+
+// Someone watches the trace through a pipe while the form stays open: each query's lines are
+// written through at once, not held in the stream's buffer until the program ends.
+TEST_F(OperationsTest, TraceIsWrittenThroughBeforeTheReadEnds) {
+  const ScratchFolder folder("mz4_ao_trace-");
+  const std::filesystem::path path = folder.path() / "trace";
+  std::FILE* out = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  // Fully buffered, as a pipe is, with room for far more than the lines.
+  ASSERT_EQ(std::setvbuf(out, nullptr, _IOFBF, 1 << 16), 0);
+  library.reply = "!00QB484";
+  ModuleOperations traced{dialog, library, out};
+  traced.ReadPowerOnValue();
+  std::ostringstream seen;
+  seen << std::ifstream(path, std::ios::binary).rdbuf();
+  std::fclose(out);
+  EXPECT_EQ(seen.str(), HandleLine() + "$00M\r\n!00QB484\r\n");
 }
 
 TEST_F(OperationsTest, SlotSelectionTakesTheLowEightBitsAndTheReadTheWholeSlot) {

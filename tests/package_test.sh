@@ -147,6 +147,15 @@ status=0
 (cd "$work/home" && HOME="$work/home" PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
   timeout 3 "${program_env[@]}" sh -c "$exec_line" >"$work/stdout" 2>"$work/stderr") || status=$?
 [[ $status -eq 124 ]] || { cat "$work/stderr" >&2; fail "started from its desktop entry, the program ended with $status"; }
+# With a display named but gone, it says so in one line and ends with 1, before Qt starts.
+stale=179
+while [[ -e /tmp/.X$stale-lock || -e /tmp/.X11-unix/X$stale ]]; do stale=$((stale + 1)); done
+status=0
+said=$(cd "$work/home" && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE \
+  HOME="$work/home" PATH="$root/usr/bin:$PATH" DISPLAY=":$stale" \
+  timeout 10 "${program_env[@]}" sh -c "$exec_line" 2>&1) || status=$?
+[[ $status -eq 1 && "$said" == "mz4_ao_poweron_safe: no display: X11 (:$stale): the display cannot be opened: no X server runs there (no socket /tmp/.X11-unix/X$stale); Wayland: WAYLAND_DISPLAY is not set" ]] ||
+  fail "from its desktop entry with a stale DISPLAY, the program ended with $status, saying: $said"
 
 # Removed, the package withdraws the simulation; the user's library stays registered and chosen.
 in_root dpkg --root="$root" --force-script-chrootless --remove mz4-ao-poweron-safe

@@ -42,3 +42,18 @@ set_tests_properties(win32_form_e2e PROPERTIES
   RESOURCE_LOCK wine_desktop
   TIMEOUT 300
   ENVIRONMENT "WINEPATH=$<TARGET_FILE_DIR:zubsdk>")
+
+# The CE path: every system call of the form's own code in the 32-bit build (the framework's
+# backend, the shell, the operations, the I/O library and the resources) is CE's, or named as
+# the desktop's with what CE does instead.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_test(NAME form_calls_are_ce_calls
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/ce_calls_test.sh ${CMAKE_NM}
+      ${PROJECT_SOURCE_DIR}/framework/src/win32/coredll_exports.txt
+      ${PROJECT_SOURCE_DIR}/framework/src/win32/desktop_only_calls.txt
+      ${PROJECT_SOURCE_DIR}/README.md "${zubsdk_functions_text}"
+      $<TARGET_FILE:framework> $<TARGET_FILE:framework_template> $<TARGET_FILE:framework_placement>
+      $<TARGET_FILE:framework_rules> $<TARGET_FILE:framework_main> $<TARGET_FILE:shell_dialog>
+      $<TARGET_FILE:operations> $<TARGET_FILE:loaded_library> $<TARGET_OBJECTS:resources>
+      $<TARGET_OBJECTS:mz4_ao_poweron_safe>)
+endif()

@@ -22,6 +22,16 @@ if(TARGET mz4_ao_poweron_safe)
   target_compile_definitions(win32_resources_test PRIVATE UNICODE _UNICODE)
   target_link_libraries(win32_resources_test PRIVATE GTest::gtest_main version)
   add_test(NAME win32_resources_test COMMAND win32_resources_test)
+  # The form's dialog resource: the form table's template, byte for byte, and listed by a
+  # resource tool as dialog 102.
+  add_executable(dialog_resource_test ${CMAKE_CURRENT_LIST_DIR}/windows/dialog_resource_test.cpp)
+  target_compile_definitions(dialog_resource_test PRIVATE UNICODE _UNICODE)
+  target_link_libraries(dialog_resource_test PRIVATE framework_template resources GTest::gtest_main)
+  add_dependencies(dialog_resource_test mz4_ao_poweron_safe)
+  add_test(NAME dialog_resource_test COMMAND dialog_resource_test)
+  add_test(NAME program_lists_dialog_102
+    COMMAND sh -c [=[wrestool -l "$1" | grep -F -- "--type=5 --name=102 "]=] sh
+      $<TARGET_FILE:mz4_ao_poweron_safe>)
 endif()
 
 # A DLL beside the program wins: the stand-in takes the simulated rack's place, no relink.

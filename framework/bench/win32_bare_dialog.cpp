@@ -1,20 +1,34 @@
-// The start-up benchmark's floor: the program's form, from the same template bytes, shown
-// by the dialog manager alone, without the framework, the operations or the library.
+// The start-up benchmark's floor: what the program must do before its form maps, by the dialog
+// manager alone: ZUBSDK.dll bound at load, as the program imports it; the form created from its
+// dialog resource by id; its two icons loaded and set. No framework, operations or data exchange.
 #include "windows_api.h"
 // windows_api.h first
-#include <algorithm>
-#include <cstdint>
-#include <vector>
-
-#include "dialog_template.h"
-#include "framework/program_resources.h"
+#include "resource.h"
+#include "zubsdk.h"
 
 namespace {
 
-INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
+// Referenced, never called: the loader then loads and starts ZUBSDK.dll before the floor runs,
+// as it does for the program.
+const void* volatile boundAtLoad = reinterpret_cast<const void*>(&uart_Close);
+
+HICON LoadIconAt(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                       GetSystemMetrics(widthMetric),
+                                       GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
+}
+
+// The icons are set as the program sets them, while the form initialises, before it maps.
+INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+      const auto instance = reinterpret_cast<HINSTANCE>(lParam);
+      SendMessageW(window, WM_SETICON, ICON_BIG,
+                   reinterpret_cast<LPARAM>(LoadIconAt(instance, SM_CXICON, SM_CYICON)));
+      SendMessageW(window, WM_SETICON, ICON_SMALL,
+                   reinterpret_cast<LPARAM>(LoadIconAt(instance, SM_CXSMICON, SM_CYSMICON)));
       return TRUE;
+    }
     case WM_COMMAND:
       if (LOWORD(wParam) == fw::IDOK || LOWORD(wParam) == fw::IDCANCEL) DestroyWindow(window);
       return TRUE;
@@ -29,12 +43,13 @@ INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  const fw::DialogTemplate& form = fw::ProgramResources().dialogs.front();
-  const std::vector<std::uint8_t> bytes = fw::detail::BuildDialogTemplate(form);
-  std::vector<DWORD> aligned((bytes.size() + sizeof(DWORD) - 1) / sizeof(DWORD));
-  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(aligned.data()));
-  const HWND dialog = CreateDialogIndirectParamW(
-      instance, reinterpret_cast<LPCDLGTEMPLATEW>(aligned.data()), nullptr, &Procedure, 0);
+  const HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(IDD_MAIN), RT_DIALOG);
+  const HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
+  const void* form = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (form == nullptr || boundAtLoad == nullptr) return 1;
+  const HWND dialog = CreateDialogIndirectParamW(instance, static_cast<LPCDLGTEMPLATEW>(form),
+                                                 nullptr, &Procedure,
+                                                 reinterpret_cast<LPARAM>(instance));
   if (dialog == nullptr) return 1;
   ShowWindow(dialog, SW_SHOW);
   MSG message;

@@ -93,9 +93,15 @@ close_box_by_key() {
   wait_closed "$1"
 }
 
+# Every way out of the form ends the program with exit status 0.
 wait_ended() {
+  local status=0
   for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" || status=$?
+      ((status == 0)) || fail "$1 ended the program with exit status $status"
+      return 0
+    fi
     sleep 0.1
   done
   fail "$1 did not end the program"

@@ -34,7 +34,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY "${wine[@]}" "$mz4ao" read-ao >"$scratch/out" 
 expect 0 $'slot 3 channel 1: Read AO: 0.0000\r\n' ""
 
 run "$mz4ao" read-ao --channel 3:4
-expect 1 $'slot 3 channel 3: Read AO: 0.0000\r\n' $'mz4ao: slot 3 channel 4: Read AO error\r\n'
+expect 1 $'slot 3 channel 3: Read AO: 0.0000\r\n' $'mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)\r\n'
 
 # The trace lines, on standard error, end in exactly CR LF.
 run "$mz4ao" read-poweron --slot 5
@@ -46,7 +46,7 @@ err=$(od -An -c "$scratch/err" | tr -s ' \n' ' ')
 for args in "frobnicate|unknown command \"frobnicate\"" \
   "read-ao --channel 0..3|--channel: \"0..3\" is not a whole decimal number" \
   "read-ao --slot 8|--slot: \"8\" is out of range: slots are 1 to 7" \
-  "read-ao --t 3|option '--t' is ambiguous: --total-channels, --timeout" \
+  "read-ao --t 3|option '--t' is ambiguous: --total-channels, --timeout, --tolerance" \
   "read-ao --value 9|read-ao does not read --value" \
   "write-ao --value 1|write-ao changes the module, so every field it reads must be given: missing --slot, --total-channels, --channel"; do
   run "$mz4ao" ${args%|*}
@@ -76,13 +76,13 @@ run "$mz4ao" read-ao --channel 0,4 --format json --log "$record"
 python3 - "$scratch/out" <<'PY' || fail "json: $(cat "$scratch/out")"
 import json, sys
 rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
-assert [(r["channel"], r["value"], r["result"]) for r in rows] == [(0, 0.0, "ok"), (4, None, "failed")], rows
+assert [(r["channel"], r["value"], r["result"], r["call"]) for r in rows] == [(0, 0.0, "ok", ""), (4, None, "failed", "zub_ReadAO")], rows
 PY
 run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 2 --value -1.5 --format csv --log "$record"
 python3 - "$scratch/out" <<'PY' || fail "csv: $(cat "$scratch/out")"
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")))
-assert [(r["command"], r["channel"], r["value"], r["result"]) for r in rows] == [("write-safe", "2", "-1.5", "ok")], rows
+assert [(r["command"], r["channel"], r["value"], r["result"], r["total_channels"]) for r in rows] == [("write-safe", "2", "-1.5", "ok", "4")], rows
 PY
 python3 - "$scratch/record.csv" <<'PY' || fail "record: $(cat "$scratch/record.csv")"
 import csv, re, sys
@@ -93,6 +93,27 @@ for r in rows:
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", r["time"]), r["time"]
     assert r["library"].upper().endswith("\\ZUBSDK.DLL") and r["user"] and r["host"], r
 PY
+
+# A backup of slot 3's safe values as a plan on a Windows path, compared and restored; writes
+# read back; a watch of two rounds.
+plan="Z:${scratch//\//\\}\\slot3.csv"
+run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 0-3 --value 1.25 --verify
+expect 0 "" ""
+run "$mz4ao" read-safe --slot 3 --total-channels 4 --channel 0-3 --format plan
+cp "$scratch/out" "$scratch/slot3.csv"
+[[ $status -eq 0 && "$(sed -n 5p "$scratch/slot3.csv")" == "write-safe,3,3,1.25,,4"$'\r' ]] ||
+  fail "backup: $(cat "$scratch/slot3.csv")"
+run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 1 --value 0
+run "$mz4ao" compare "$plan"
+expect 1 $'slot 3 channel 1: write-safe: plan 1.2500, module holds 0.0000\r\n' \
+  "mz4ao: compared 4 of 4 rows of $plan: 1 differ; 0 failed"$'\r\n'
+run "$mz4ao" apply "$plan"
+expect 0 "" "mz4ao: applied 4 of 4 rows of $plan, each read back; 0 failed"$'\r\n'
+run "$mz4ao" compare "$plan"
+[[ $status -eq 0 ]] || fail "compare after the restore: $(cat "$scratch/err")"
+run "$mz4ao" get-wdt-config --slot 1 --watch 0.1 --count 2 --format csv
+[[ $status -eq 0 && $(wc -l <"$scratch/out") -eq 3 ]] || fail "watch: $(cat "$scratch/out")"
+run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 0-3 --value 0  # as it was
 
 # The same program, copied beside the stand-in ZUBSDK.dll, reads the stand-in.
 mkdir "$scratch/swap"

@@ -1,5 +1,5 @@
-// The three services through which code outside the framework reaches a
-// dialog: read a control's text, replace it, show a message box.
+// The four services through which code outside the framework reaches a dialog: read a control's
+// text (cut to a buffer's room, or whole), replace it, show a message box.
 #pragma once
 
 #include <cstddef>
@@ -24,10 +24,10 @@ class DialogServices {
   virtual std::u16string ItemText(unsigned id, std::size_t room) const = 0;
   virtual std::u16string WholeItemText(unsigned id) const = 0;
   virtual void SetItemText(unsigned id, std::u16string_view text) = 0;
-  // Shows the box and returns IDOK at once, before the operator closes it:
-  // no button choice is reported. A box with an owner blocks that window
-  // until closed; a null owner gives a box that blocks nothing. Boxes still
-  // open when the dialog ends go with it.
+  // Shows the box and returns IDOK at once, before the operator closes it: no button choice is
+  // reported. A box with an owner blocks the owner's form until closed (another dialog's, when
+  // the owner is one, else this one's) and goes with that form; a null owner gives a box that
+  // blocks nothing and goes with this dialog.
   virtual int ShowMessageBox(const CWnd* owner, std::u16string_view text,
                              std::u16string_view caption, unsigned type) = 0;
 };

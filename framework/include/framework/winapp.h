@@ -10,8 +10,8 @@
 namespace fw {
 
 class CWnd;
-struct IconTag;
-using HICON = const IconTag*;
+struct LoadedIcon;
+using HICON = const LoadedIcon*;
 
 class CWinApp : public CCmdTarget {
  public:

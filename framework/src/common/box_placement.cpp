@@ -74,4 +74,24 @@ ScreenPoint PlaceBox(const BoxPlacement& where, int width, int height) {
   return point;  // a screen smaller than box and field together
 }
 
+ScreenPoint BoxCascade::place(const void* box, BoxPlacement where, int width, int height,
+                              const Shown& shown) {
+  const std::lock_guard lock(mutex_);
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if (it->box != box && (!shown || shown(it->box))) {
+      where.lastOpen = it->frame;
+      break;
+    }
+  }
+  const ScreenPoint point = PlaceBox(where, width, height);
+  std::erase_if(open_, [box](const Placed& placed) { return placed.box == box; });
+  open_.push_back({box, {point.x, point.y, width, height}});
+  return point;
+}
+
+void BoxCascade::closed(const void* box) {
+  const std::lock_guard lock(mutex_);
+  std::erase_if(open_, [box](const Placed& placed) { return placed.box == box; });
+}
+
 }  // namespace fw::detail

@@ -3,7 +3,10 @@
 // calls: the backends give the geometry, in screen pixels, and move the box.
 #pragma once
 
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace fw::detail {
 
@@ -39,5 +42,30 @@ struct BoxPlacement {
 
 // The top-left corner of the frame of a new box of the given frame size.
 ScreenPoint PlaceBox(const BoxPlacement& where, int width, int height);
+
+// One form's boxes, in the order they came up, for the cascade: each new one is placed from the
+// last of the form's boxes still open, never from another form's. Boxes may come up and close on
+// any thread.
+class BoxCascade {
+ public:
+  // A box is known by its toolkit window; shown answers whether one is still on the screen (a
+  // closed box may linger hidden a while before its window goes). Without it, every box not yet
+  // closed counts as shown.
+  using Shown = std::function<bool(const void* box)>;
+
+  // Places a new box of this frame size (where.lastOpen is filled in here) and takes it as the
+  // last open; returns its frame's top-left corner.
+  ScreenPoint place(const void* box, BoxPlacement where, int width, int height,
+                    const Shown& shown = {});
+  void closed(const void* box);
+
+ private:
+  struct Placed {
+    const void* box;
+    ScreenRect frame;  // where it was put
+  };
+  std::mutex mutex_;
+  std::vector<Placed> open_;
+};
 
 }  // namespace fw::detail

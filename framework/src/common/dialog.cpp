@@ -2,6 +2,7 @@
 #include "framework/dialog.h"
 
 #include <exception>
+#include <optional>
 
 #include "framework/decimal_text.h"
 #include "framework/program_resources.h"
@@ -16,6 +17,19 @@ const DialogTemplate* FindTemplate(unsigned id) {
     if (form.id == id) return &form;
   }
   return nullptr;
+}
+
+// What a screen reader hears of a text put into a field: after the field's label, if it has one,
+// as a reader names a focused field, so that a bare number says what it is; the result field has
+// none, its texts naming their operation.
+std::u16string Announcement(const DialogTemplate* form, unsigned id, std::u16string_view text) {
+  if (form != nullptr) {
+    for (const ControlTemplate& entry : form->controls) {
+      if (entry.kind == ControlClass::kStatic && entry.labelFor == id)
+        return detail::OneLine(entry.text) + u": " + std::u16string(text);
+    }
+  }
+  return std::u16string(text);
 }
 
 }  // namespace
@@ -45,8 +59,11 @@ int CDialog::DoModal() {
   const DialogTemplate* form = FindTemplate(templateId_);
   if (form == nullptr) return -1;
   auto* parentDialog = dynamic_cast<CDialog*>(parent_);
-  window_ = detail::MakeDialogWindow(
-      *this, *form, parentDialog != nullptr ? parentDialog->window_.get() : nullptr);
+  if (parentDialog != nullptr && parentDialog->window_ != nullptr) {
+    window_ = parentDialog->window_->makeOwnedWindow(*this, *form);
+  } else {
+    window_ = detail::TheBackend().makeWindow(*this, *form);
+  }
   int result = -1;
   const bool created = window_->createWindow([this] {
     try {
@@ -126,7 +143,8 @@ void CDialog::SetItemText(unsigned id, std::u16string_view text) {
   detail::Control* control = FindControl(id);
   if (control == nullptr) return;
   control->setText(text);
-  if (control->entry().announced && !text.empty()) window_->announce(*control, text);
+  if (control->entry().announced && !text.empty())
+    window_->announce(id, Announcement(FindTemplate(templateId_), id, text));
 }
 
 int CDialog::ShowMessageBox(const CWnd* owner, std::u16string_view text,
@@ -137,11 +155,31 @@ int CDialog::ShowMessageBox(const CWnd* owner, std::u16string_view text,
 
 void CDialog::ShowBox(const CWnd* owner, std::u16string_view text, std::u16string_view caption,
                       unsigned type, unsigned inSight) {
-  detail::DialogWindow* ownerWindow = nullptr;
-  if (const auto* dialog = dynamic_cast<const CDialog*>(owner); dialog != nullptr) {
-    ownerWindow = dialog->window_.get();
+  detail::BoxRequest box{std::u16string(text), std::u16string(caption), type, owner != nullptr,
+                         inSight};
+  // An owned box is its owner's: it blocks that form, comes up beside it and goes with it.
+  detail::DialogWindow* keeper = window_.get();
+  if (const auto* dialog = dynamic_cast<const CDialog*>(owner);
+      dialog != nullptr && dialog->window_ != nullptr) {
+    keeper = dialog->window_.get();
   }
-  detail::ShowMessageBox(ownerWindow, window_.get(), text, caption, type, inSight);
+  if (keeper != nullptr) {
+    keeper->showBox(box);
+  } else {
+    box.owned = false;
+    detail::TheBackend().showBoxWithoutForm(box);
+  }
+}
+
+void detail::DialogWindow::dispatch(unsigned id, unsigned code) {
+  dialog_.DispatchCommand(id, code);
+}
+
+bool detail::DialogWindow::pressKey(FormKey key, const Control* focus, bool listOpen) {
+  const std::optional<unsigned> command =
+      CommandForKey(key, focus != nullptr ? &focus->entry() : nullptr, listOpen);
+  if (command) dispatch(*command, BN_CLICKED);
+  return command.has_value();
 }
 
 void CDialog::DispatchCommand(unsigned id, unsigned code) {

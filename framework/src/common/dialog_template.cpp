@@ -62,12 +62,12 @@ class TemplateWriter {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildDialogTemplate(const DialogTemplate& form) {
+std::vector<std::uint8_t> BuildDialogTemplate(const DialogTemplate& form, TitleBarOk titleBarOk) {
   TemplateWriter out;
   out.Word(1);       // version
   out.Word(0xFFFF);  // extended
   out.Dword(0);      // help id
-  out.Dword(form.exStyle & ~WS_EX_CAPTIONOKBTN);
+  out.Dword(titleBarOk == TitleBarOk::kKeep ? form.exStyle : form.exStyle & ~WS_EX_CAPTIONOKBTN);
   out.Dword(form.style);
   out.Word(static_cast<std::uint16_t>(form.controls.size()));
   out.Rect(form.rect);

@@ -9,9 +9,12 @@
 
 namespace fw::detail {
 
+// The title-bar OK button's extended style (WS_EX_CAPTIONOKBTN) means something only to the
+// controller's shell; a desktop reads the same bit as another style. The caller, who knows which
+// system the template is for, says whether it stays.
+enum class TitleBarOk { kKeep, kDrop };
+
 // Children get WS_CHILD | WS_VISIBLE, as a resource compiler gives them.
-// The title-bar OK button's extended style exists only on the controller's
-// shell; a desktop would read it as another style bit, so it is dropped.
-std::vector<std::uint8_t> BuildDialogTemplate(const DialogTemplate& form);
+std::vector<std::uint8_t> BuildDialogTemplate(const DialogTemplate& form, TitleBarOk titleBarOk);
 
 }  // namespace fw::detail

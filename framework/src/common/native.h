@@ -1,6 +1,33 @@
-// The native operations: all that CDialog, CWinApp and the control wrappers ask of a window
-// system. Each backend (qt/, win32/) implements them; everything above them is written once, in
-// common/.
+// What a backend is: all that CDialog, CWinApp and the control wrappers ask of a window system.
+// A backend (qt/, win32/, or a new one) implements the three classes below and defines
+// TheBackend(); everything above them is written once, in common/, and so are the rules that
+// must not differ between backends (form_rules.h: names, keys, the wheel; box_placement.h: where
+// boxes come up). A backend only asks its toolkit what those rules need and does what they say.
+//
+// What every backend must do:
+// - Controls: one per template entry, made in template order, which is also the tab order (only
+//   entries with WS_TABSTOP take the focus by Tab; labels never take it), each at the rectangle
+//   its dialog units give in the template's font: a quarter of the font's average character
+//   width across, an eighth of its height down, each number rounded on its own. A drop-down
+//   box's template height includes its open list; closed, it is no taller. Register each with
+//   DialogWindow::addControl in that order.
+// - Texts cross as UTF-16, unchanged. The drop-down box's typed text is its text and never joins
+//   its list; adding an item selects nothing and keeps the typed text.
+// - Names for assistive technology: AccessibleNameOf for every control; a label tied to its field
+//   where the platform has that relation.
+// - Keys: Enter and Escape pressed in the form's window go to DialogWindow::pressKey with the
+//   control that has the focus and whether an open list holds it; a key it does not use stays the
+//   toolkit's. The close box is Cancel (IDCANCEL); a button's click is its id.
+// - The wheel over a drop-down box: only where WheelTurnsList says so; otherwise it reaches no
+//   window, the form included.
+// - Boxes: shown and returned from at once, with no loop of their own on the caller's stack. An
+//   owned box blocks its form until closed; an ownerless one blocks nothing and comes to the
+//   front. Each comes up where the form's BoxCascade places it beside the form (in screen pixels,
+//   its frame included), never over the control a refusal quotes, and each goes when its form's
+//   window goes.
+// - The Win32 backend calls only what CE's COREDLL exports (win32/coredll_exports.txt), but for
+//   the few in win32/desktop_only_calls.txt, each with what CE does instead; a test holds the
+//   32-bit build to both lists.
 #pragma once
 
 #include <functional>
@@ -9,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form_rules.h"
 #include "framework/program_resources.h"
 #include "framework/winapp.h"
 
@@ -16,21 +44,17 @@ namespace fw {
 
 class CDialog;
 
-// An icon resource as the backend loaded it, at every size the window system asks for. HICON
-// points at one; the application keeps each for the life of the process.
-struct IconTag {
-  IconTag() = default;
-  IconTag(const IconTag&) = delete;
-  IconTag& operator=(const IconTag&) = delete;
-  virtual ~IconTag() = default;
+// An icon the application has loaded (what HICON points at): the resource it came from. The
+// backend keeps the window system's images of it, at every size, for the life of the process.
+struct LoadedIcon {
+  unsigned resourceId;
 };
 
 }  // namespace fw
 
 namespace fw::detail {
 
-// One control of a form's window, as the wrappers and the text services see it. Text crosses as
-// UTF-16, unchanged.
+// One control of a form's window, as the wrappers and the text services see it.
 class Control {
  public:
   explicit Control(const ControlTemplate& entry) : entry_(entry) {}
@@ -53,11 +77,19 @@ class Control {
   ControlTemplate entry_;
 };
 
-// The window of one form. It turns a click, Enter, Escape and the close box into commands of its
-// dialog (CDialog::DispatchCommand).
+// A message box as the framework asks for it.
+struct BoxRequest {
+  std::u16string text;
+  std::u16string caption;
+  unsigned type = 0;     // MB_OK, with MB_ICONSTOP for the stop sign
+  bool owned = false;    // blocks the form that shows it until closed
+  unsigned inSight = 0;  // a control the box must leave in sight (0: none)
+};
+
+// The window of one form.
 class DialogWindow {
  public:
-  DialogWindow() = default;
+  explicit DialogWindow(CDialog& dialog) : dialog_(dialog) {}
   DialogWindow(const DialogWindow&) = delete;
   DialogWindow& operator=(const DialogWindow&) = delete;
   virtual ~DialogWindow() = default;
@@ -78,53 +110,74 @@ class DialogWindow {
   int endResult() const { return result_; }
 
   Control* findControl(unsigned id) const {
-    for (const auto& control : controls_) {
-      if (control->id() == id) return control.get();
+    for (Control* control : controls_) {
+      if (control->id() == id) return control;
     }
     return nullptr;
   }
-  // The large icon or the small one; a backend with one icon of all sizes takes either.
-  virtual void setIcon(const IconTag& icon, bool bigIcon) = 0;
+  // The large icon or the small one, of an icon the backend has loaded; a backend with one icon
+  // of all sizes takes either.
+  virtual void setIcon(const LoadedIcon& icon, bool bigIcon) = 0;
   // Has a screen reader speak the control's new text now, without moving the focus: by what
   // the window system's assistive technology speaks unprompted.
-  virtual void announce(const Control& control, std::u16string_view text) = 0;
+  virtual void announce(unsigned controlId, std::u16string_view text) = 0;
+  // The box, kept by this form: see the file's head.
+  virtual void showBox(const BoxRequest& box) = 0;
+  // The window of another form, owned by this one.
+  virtual std::unique_ptr<DialogWindow> makeOwnedWindow(CDialog& dialog,
+                                                        const DialogTemplate& form) = 0;
 
  protected:
-  // Hides the window and wakes its loop, which then ends.
+  // Hides the window at once and wakes its loop, which then ends; called by end(), from inside
+  // a command or from outside any message.
   virtual void stop() = 0;
 
-  std::vector<std::unique_ptr<Control>> controls_;
+  // In template order, as the backend makes them; the backend owns them.
+  void addControl(Control& control) { controls_.push_back(&control); }
+  void forgetControls() { controls_.clear(); }
+
+  // Runs the command through the dialog's tables (CDialog::DispatchCommand).
+  void dispatch(unsigned id, unsigned code);
+  // A key pressed in the form's window, by CommandForKey: true when it gave a command and is
+  // used up; false leaves it to the toolkit.
+  bool pressKey(FormKey key, const Control* focus, bool listOpen);
 
  private:
+  CDialog& dialog_;
+  std::vector<Control*> controls_;
   bool ended_ = false;
   int result_ = -1;
 };
 
-// The backend's window for the form, owned by parent's window if there is one.
-std::unique_ptr<DialogWindow> MakeDialogWindow(CDialog& dialog, const DialogTemplate& form,
-                                               DialogWindow* parent);
+// The backend's services for the whole process.
+class Backend {
+ public:
+  Backend() = default;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+  virtual ~Backend() = default;
 
-// Shows the box and returns at once: no box runs a loop on the caller's stack, so any number can
-// be open. A box with an owner blocks that window until closed; one without blocks nothing.
-// A box still open when keeper's window goes goes with it (keeper may be null). The box comes
-// up where PlaceBox (box_placement.h) puts it beside keeper's window, never over the control
-// inSight (0: none).
-void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_view text,
-                    std::u16string_view caption, unsigned type, unsigned inSight = 0);
+  // False, having said why on standard error, where the program cannot show a window at all.
+  virtual bool canShowWindows(int argc, char** argv) = 0;
+  // Sets the toolkit up for the process; once.
+  virtual void initToolkit(int& argc, char** argv) = 0;
+  // The program's message loop, until the toolkit is told to quit.
+  virtual void runMessageLoop() = 0;
+  // The running executable's file name, without its folder.
+  virtual std::u16string executableFileName() = 0;
+  // Loads the icon resource with this id, once, and keeps it; false if there is none.
+  virtual bool loadIcon(unsigned id) = 0;
+  // A top-level window for the form.
+  virtual std::unique_ptr<DialogWindow> makeWindow(CDialog& dialog, const DialogTemplate& form) = 0;
+  // A box for a dialog that has no window (it is not running): ownerless, placed by the window
+  // system, and going only with the process.
+  virtual void showBoxWithoutForm(const BoxRequest& box) = 0;
+};
 
-// The icon resource with this id, or null.
-std::unique_ptr<IconTag> LoadIconResource(unsigned id);
-
-// False, having said why on standard error, where the program cannot show a window at all.
-bool CanShowWindows(int argc, char** argv);
-// Sets the toolkit up for the process; once.
-void InitToolkit(int& argc, char** argv);
-// The program's message loop, until the toolkit is told to quit.
-void RunMessageLoop();
-// The running executable's file name, without its folder.
-std::u16string ExecutableFileName();
+// The process's backend, defined by the backend.
+Backend& TheBackend();
 
 // Toolkit-free, in common/: the executable's file name without folder and extension.
-std::u16string ProgramName();
+std::u16string ExecutableStem();
 
 }  // namespace fw::detail

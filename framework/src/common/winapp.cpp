@@ -2,7 +2,6 @@
 #include "framework/winapp.h"
 
 #include <map>
-#include <memory>
 
 #include "native.h"
 
@@ -43,38 +42,37 @@ std::optional<int> CWinApp::AnswerWithoutWindow(int, char**) { return std::nullo
 bool CWinApp::InitInstance() { return true; }
 
 int CWinApp::Run() {
-  detail::RunMessageLoop();
+  detail::TheBackend().runMessageLoop();
   return ExitInstance();
 }
 
 int CWinApp::ExitInstance() { return 0; }
 
 HICON CWinApp::LoadIcon(unsigned id) const {
-  static std::map<unsigned, std::unique_ptr<IconTag>> loaded;
-  if (auto it = loaded.find(id); it != loaded.end()) return it->second.get();
-  std::unique_ptr<IconTag> icon = detail::LoadIconResource(id);
-  if (icon == nullptr) return nullptr;
-  return loaded.emplace(id, std::move(icon)).first->second.get();
+  static std::map<unsigned, LoadedIcon> loaded;
+  if (auto it = loaded.find(id); it != loaded.end()) return &it->second;
+  if (!detail::TheBackend().loadIcon(id)) return nullptr;
+  return &loaded.emplace(id, LoadedIcon{id}).first->second;
 }
 
-std::u16string detail::ProgramName() {
-  std::u16string name = ExecutableFileName();
+std::u16string detail::ExecutableStem() {
+  std::u16string name = TheBackend().executableFileName();
   if (const std::size_t dot = name.rfind(u'.'); dot != std::u16string::npos && dot > 0)
     name.erase(dot);
   return name;
 }
 
 void AfxWinInit(int& argc, char** argv) {
-  detail::InitToolkit(argc, argv);
+  detail::TheBackend().initToolkit(argc, argv);
   if (CWinApp* app = AfxGetApp(); app != nullptr && app->appName_.empty())
-    app->appName_ = detail::ProgramName();
+    app->appName_ = detail::ExecutableStem();
 }
 
 int AfxWinMain(int& argc, char** argv) {
   if (CWinApp* app = AfxGetApp(); app != nullptr) {
     if (const auto status = app->AnswerWithoutWindow(argc, argv)) return *status;
   }
-  if (!detail::CanShowWindows(argc, argv)) return 1;
+  if (!detail::TheBackend().canShowWindows(argc, argv)) return 1;
   AfxWinInit(argc, argv);
   return RunApplication();
 }

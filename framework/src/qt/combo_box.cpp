@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
+#include "form_rules.h"
+
 namespace fw::detail {
 
 namespace {
@@ -59,13 +61,14 @@ class AccessibleComboBox final : public QAccessibleWidget {
   }
 
  private:
-  QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+  QComboBox* combo() const { return qobject_cast<QComboBox*>(widget()); }
   QLineEdit* editField() const { return combo()->lineEdit(); }
 };
 
 QAccessibleInterface* AccessibleComboBoxFactory(const QString& className, QObject* object) {
   if (className != QLatin1String(ComboBox::staticMetaObject.className())) return nullptr;
-  return new AccessibleComboBox(static_cast<ComboBox*>(object));
+  auto* box = qobject_cast<ComboBox*>(object);
+  return box != nullptr ? new AccessibleComboBox(box) : nullptr;
 }
 
 }  // namespace
@@ -79,10 +82,11 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void ComboBox::wheelEvent(QWheelEvent* event) {
-  if (hasFocus()) {
+  const bool keyboardInBox = hasFocus() || (lineEdit() != nullptr && lineEdit()->hasFocus());
+  if (WheelTurnsList(keyboardInBox, view()->isVisible())) {
     QComboBox::wheelEvent(event);
   } else {
-    event->ignore();
+    event->accept();  // and so taken by no other widget
   }
 }
 

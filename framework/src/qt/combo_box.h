@@ -13,8 +13,7 @@ class ComboBox final : public QComboBox {
   explicit ComboBox(QWidget* parent);
 
  protected:
-  // Only while the box has the keyboard focus: a wheel turned over it on the way elsewhere
-  // would otherwise silently change what the next operation addresses.
+  // As WheelTurnsList (form_rules.h) says; otherwise the wheel goes nowhere.
   void wheelEvent(QWheelEvent* event) override;
 };
 

@@ -1,9 +1,12 @@
-// The Qt backend's application services: the toolkit, its loop, icons and the executable's name.
+// The Qt backend's services for the process: the toolkit, its loop, icons and the executable's
+// name.
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "display_open.h"
 #include "framework/program_resources.h"
 #include "ico_images.h"
 #include "native.h"
@@ -22,51 +25,54 @@ QString VersionText(const std::array<std::uint16_t, 4>& version) {
       .arg(version[3]);
 }
 
-bool DisplayAvailable() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr && *platform != '\0') return true;
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-bool CanShowWindows(int argc, char** argv) {
-  if (DisplayAvailable()) return true;
-  std::fprintf(stderr,
-               "%s needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n",
-               argc > 0 ? argv[0] : "This program");
+// Opened here, before the toolkit, which would abort the program on a display that does not
+// answer.
+bool QtBackend::canShowWindows(int argc, char** argv) {
+  const std::optional<std::string> failure = OpenDisplay();
+  if (!failure) return true;
+  const std::string program = argc > 0 ? argv[0] : "mz4_ao_poweron_safe";
+  std::fprintf(stderr, "%s: %s\n", program.substr(program.rfind('/') + 1).c_str(),
+               failure->c_str());
   return false;
 }
 
-void InitToolkit(int& argc, char** argv) {
+void QtBackend::initToolkit(int& argc, char** argv) {
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
   if (const VersionInfo* version = ProgramResources().version; version != nullptr) {
     QCoreApplication::setApplicationVersion(VersionText(version->productVersion));
   }
-  QCoreApplication::setApplicationName(ToQString(ProgramName()));
+  QCoreApplication::setApplicationName(ToQString(ExecutableStem()));
 }
 
-void RunMessageLoop() { QApplication::exec(); }
+void QtBackend::runMessageLoop() { QApplication::exec(); }
 
-std::u16string ExecutableFileName() {
+std::u16string QtBackend::executableFileName() {
   return ToU16(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
-std::unique_ptr<IconTag> LoadIconResource(unsigned id) {
+bool QtBackend::loadIcon(unsigned id) {
+  if (icons_.contains(id)) return true;
   for (const IconResource& resource : ProgramResources().icons) {
     if (resource.id != id) continue;
-    auto loaded = std::make_unique<QtIcon>();
-    for (const QImage& image : IcoImages(resource.icoFile)) {
-      loaded->icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return loaded;
+    QIcon& icon = icons_[id];
+    for (const QImage& image : IcoImages(resource.icoFile))
+      icon.addPixmap(QPixmap::fromImage(image));
+    return true;
   }
-  return nullptr;
+  return false;
+}
+
+const QIcon* QtBackend::icon(unsigned id) const {
+  const auto it = icons_.find(id);
+  return it != icons_.end() ? &it->second : nullptr;
+}
+
+Backend& TheBackend() {
+  static QtBackend backend;
+  return backend;
 }
 
 }  // namespace fw::detail

@@ -1,7 +1,5 @@
 #include "qt_control.h"
 
-#include <QComboBox>
-
 #include "framework/styles.h"
 #include "qt_text.h"
 
@@ -10,21 +8,21 @@ namespace fw::detail {
 // Labels, fields and buttons all carry their text as the property "text"; a combo box shows its
 // edit field's, and setting it selects no list item.
 std::u16string QtControl::text() const {
-  if (kind() == ControlClass::kComboBox)
-    return ToU16(static_cast<QComboBox*>(widget_)->currentText());
+  if (box_ != nullptr) return ToU16(box_->currentText());
   return ToU16(widget_->property("text").toString());
 }
 
 void QtControl::setText(std::u16string_view text) {
-  if (kind() == ControlClass::kComboBox) {
-    static_cast<QComboBox*>(widget_)->setEditText(ToQString(text));
+  if (box_ != nullptr) {
+    box_->setEditText(ToQString(text));
   } else {
     widget_->setProperty("text", ToQString(text));
   }
 }
 
 int QtControl::addString(std::u16string_view text) {
-  auto* combo = static_cast<QComboBox*>(widget_);
+  QComboBox* combo = box_;
+  if (combo == nullptr) return -1;
   const QString item = ToQString(text);
   int index = combo->count();
   if (entry().style & CBS_SORT) {

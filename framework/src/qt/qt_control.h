@@ -1,6 +1,7 @@
 // A control of the Qt backend: one widget of the form's window.
 #pragma once
 
+#include <QComboBox>
 #include <QWidget>
 
 #include "native.h"
@@ -10,8 +11,12 @@ namespace fw::detail {
 class QtControl final : public Control {
  public:
   QtControl(const ControlTemplate& entry, QWidget* widget) : Control(entry), widget_(widget) {}
+  // A drop-down box, which keeps its text in its edit field.
+  QtControl(const ControlTemplate& entry, QComboBox* box)
+      : Control(entry), widget_(box), box_(box) {}
 
   QWidget* widget() const { return widget_; }
+  QComboBox* box() const { return box_; }
 
   std::u16string text() const override;
   void setText(std::u16string_view text) override;
@@ -19,6 +24,7 @@ class QtControl final : public Control {
 
  private:
   QWidget* widget_;
+  QComboBox* box_ = nullptr;
 };
 
 }  // namespace fw::detail

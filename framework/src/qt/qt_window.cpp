@@ -25,10 +25,6 @@ namespace fw::detail {
 
 namespace {
 
-QWidget* WidgetOf(const Control& control) {
-  return static_cast<const QtControl&>(control).widget();
-}
-
 int MulDiv(int value, int numerator, int denominator) {
   const long long product = static_cast<long long>(value) * numerator;
   return static_cast<int>((product + denominator / 2) / denominator);
@@ -40,7 +36,7 @@ class AnnouncerAccessible final : public QAccessibleWidget {
   explicit AnnouncerAccessible(QtAnnouncer* announcer)
       : QAccessibleWidget(announcer, QAccessible::Notification) {}
   QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Name) return static_cast<QtAnnouncer*>(widget())->announcement();
+    if (kind == QAccessible::Name) return qobject_cast<QtAnnouncer*>(widget())->announcement();
     return QAccessibleWidget::text(kind);
   }
 };
@@ -94,10 +90,12 @@ QFont TemplateFont(const DialogTemplate& form) {
   return font;
 }
 
-QtDialogWindow::QtDialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent)
+QtDialogWindow::QtDialogWindow(QtBackend& backend, CDialog& owner, const DialogTemplate& form,
+                               QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      owner_(owner) {
+      DialogWindow(owner),
+      backend_(backend) {
   // The form blocks no other window: a box without an owner must stay usable
   // beside it, and the form beside such a box.
   setModal(false);
@@ -110,13 +108,13 @@ QtDialogWindow::QtDialogWindow(CDialog& owner, const DialogTemplate& form, QWidg
   move(frame.topLeft());
 
   for (const ControlTemplate& entry : form.controls) addControl(entry, baseUnits);
-  nameControls();
+  nameControls(form);
   announcer_ = new QtAnnouncer(this);
   announcer_->lower();
 
   QWidget* previous = nullptr;
   for (const auto& control : controls_) {
-    QWidget* widget = WidgetOf(*control);
+    QWidget* widget = control->widget();
     if (widget->focusPolicy() == Qt::NoFocus) continue;
     if (previous != nullptr) QWidget::setTabOrder(previous, widget);
     previous = widget;
@@ -127,24 +125,29 @@ QtDialogWindow::QtDialogWindow(CDialog& owner, const DialogTemplate& form, QWidg
 QtDialogWindow::~QtDialogWindow() {
   qApp->removeEventFilter(this);
   for (const QPointer<QMessageBox>& box : boxes_) delete box.data();
+  forgetControls();
 }
 
-void QtDialogWindow::keepBox(QMessageBox* box) {
-  std::erase_if(boxes_, [](const QPointer<QMessageBox>& kept) { return kept.isNull(); });
-  boxes_.emplace_back(box);
-}
-
-void QtDialogWindow::announce(const Control&, std::u16string_view text) {
+void QtDialogWindow::announce(unsigned, std::u16string_view text) {
   announcer_->announce(ToQString(text));
+}
+
+const QtControl* QtDialogWindow::qtControl(unsigned id) const {
+  for (const auto& control : controls_) {
+    if (control->id() == id) return control.get();
+  }
+  return nullptr;
 }
 
 void QtDialogWindow::addControl(const ControlTemplate& entry, const QSize& baseUnits) {
   QWidget* widget = nullptr;
+  QComboBox* box = nullptr;
   const QString text = ToQString(entry.text);
   const Qt::FocusPolicy focus = (entry.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
   switch (entry.kind) {
     case ControlClass::kStatic: {
       auto* label = new QLabel(text, this);
+      labels_.emplace_back(&entry, label);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       label->setWordWrap(true);
       label->setFocusPolicy(Qt::NoFocus);
@@ -166,8 +169,7 @@ void QtDialogWindow::addControl(const ControlTemplate& entry, const QSize& baseU
       button->setDefault((entry.style & BS_DEFPUSHBUTTON) != 0);
       button->setFocusPolicy(focus);
       const unsigned id = entry.id;
-      connect(button, &QPushButton::clicked, this,
-              [this, id] { owner_.DispatchCommand(id, BN_CLICKED); });
+      connect(button, &QPushButton::clicked, this, [this, id] { dispatch(id, BN_CLICKED); });
       widget = button;
       break;
     }
@@ -181,55 +183,52 @@ void QtDialogWindow::addControl(const ControlTemplate& entry, const QSize& baseU
         combo->setEditText(text);
       }
       combo->setFocusPolicy(focus);
-      widget = combo;
+      widget = box = combo;
       break;
     }
   }
   widget->setObjectName(QString::number(entry.id));
   QRect rect = DluToPixels(entry.rect, baseUnits);
-  if (entry.kind == ControlClass::kComboBox) {
+  if (box != nullptr) {
     // The template's height includes the dropped-down list.
     const int closedHeight = widget->sizeHint().height();
     const int itemHeight = std::max(1, QFontMetrics(font()).height() + 2);
-    static_cast<QComboBox*>(widget)->setMaxVisibleItems(
-        std::max(1, (rect.height() - closedHeight) / itemHeight));
+    box->setMaxVisibleItems(std::max(1, (rect.height() - closedHeight) / itemHeight));
     rect.setHeight(closedHeight);
   }
   widget->setGeometry(rect);
-  controls_.push_back(std::make_unique<QtControl>(entry, widget));
+  controls_.push_back(box != nullptr ? std::make_unique<QtControl>(entry, box)
+                                     : std::make_unique<QtControl>(entry, widget));
+  DialogWindow::addControl(*controls_.back());
 }
 
 namespace {
 
-void SetAccessibleName(QWidget* widget, const QString& name) {
+void SetAccessibleName(QWidget* widget, QComboBox* box, const QString& name) {
   widget->setAccessibleName(name);
   // The slot box takes the keyboard through its edit field, which a screen reader announces.
-  if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->lineEdit())
-    combo->lineEdit()->setAccessibleName(name);
+  if (box != nullptr && box->lineEdit() != nullptr) box->lineEdit()->setAccessibleName(name);
 }
 
 }  // namespace
 
-// A label's text, on one line, names the field it stands for; the label becomes that field's
-// buddy, which assistive technology reports as its label. No mnemonic is added.
-void QtDialogWindow::nameControls() {
+// Each control's name as the rule gives it; a label becomes the buddy of the field it stands for,
+// which assistive technology reports as its label. No mnemonic is added.
+void QtDialogWindow::nameControls(const DialogTemplate& form) {
   for (const auto& control : controls_) {
-    const ControlTemplate& entry = control->entry();
-    if (!entry.accessibleName.empty())
-      SetAccessibleName(WidgetOf(*control), ToQString(entry.accessibleName));
-    if (entry.kind != ControlClass::kStatic || entry.labelFor == 0) continue;
-    const Control* field = findControl(entry.labelFor);
-    if (field == nullptr) continue;
-    auto* label = static_cast<QLabel*>(WidgetOf(*control));
-    label->setBuddy(WidgetOf(*field));
-    if (field->entry().accessibleName.empty())
-      SetAccessibleName(WidgetOf(*field), label->text().simplified());
+    if (const std::u16string name = AccessibleNameOf(form, control->entry()); !name.empty())
+      SetAccessibleName(control->widget(), control->box(), ToQString(name));
   }
+  for (const auto& [entry, label] : labels_) {
+    if (const QtControl* field = entry->labelFor != 0 ? qtControl(entry->labelFor) : nullptr)
+      label->setBuddy(field->widget());
+  }
+  labels_.clear();
 }
 
 void QtDialogWindow::focusFirstTabStop() {
   for (const auto& control : controls_) {
-    if (QWidget* widget = WidgetOf(*control); widget->focusPolicy() == Qt::StrongFocus) {
+    if (QWidget* widget = control->widget(); widget->focusPolicy() == Qt::StrongFocus) {
       widget->setFocus(Qt::TabFocusReason);
       return;
     }
@@ -241,8 +240,9 @@ bool QtDialogWindow::createWindow(const std::function<bool()>& init) {
   return true;
 }
 
-void QtDialogWindow::setIcon(const IconTag& icon, bool) {
-  setWindowIcon(static_cast<const QtIcon&>(icon).icon);
+void QtDialogWindow::setIcon(const LoadedIcon& icon, bool) {
+  if (const QIcon* images = backend_.icon(icon.resourceId); images != nullptr)
+    setWindowIcon(*images);
 }
 
 int QtDialogWindow::runModal() {
@@ -264,129 +264,135 @@ void QtDialogWindow::stop() {
   if (loop_ != nullptr) loop_->quit();
 }
 
+const QtControl* QtDialogWindow::focusedControl() const {
+  for (const QWidget* focus = focusWidget(); focus != nullptr && focus != this;
+       focus = focus->parentWidget()) {
+    for (const auto& control : controls_) {
+      if (control->widget() == focus) return control.get();
+    }
+  }
+  return nullptr;
+}
+
 bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || hasEnded()) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  // An open list, or a box in front, keeps its own keys.
-  if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget() != nullptr)
-    return false;
-  switch (static_cast<QKeyEvent*>(event)->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button != nullptr) {
-        button->click();
-      } else {
-        owner_.DispatchCommand(IDOK, BN_CLICKED);
-      }
-      return true;
-    case Qt::Key_Escape:
-      owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
-      return true;
-    default:
-      return false;
-  }
+  // A box in front keeps its own keys.
+  if (widget == nullptr || widget->window() != this) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) return false;
+  return pressKey(key == Qt::Key_Escape ? FormKey::kEscape : FormKey::kEnter, focusedControl(),
+                  QApplication::activePopupWidget() != nullptr);
 }
 
 void QtDialogWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
-  owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
+  dispatch(IDCANCEL, BN_CLICKED);
 }
 
-void QtDialogWindow::reject() { owner_.DispatchCommand(IDCANCEL, BN_CLICKED); }
+void QtDialogWindow::reject() { dispatch(IDCANCEL, BN_CLICKED); }
 
-void QtDialogWindow::accept() { owner_.DispatchCommand(IDOK, BN_CLICKED); }
+void QtDialogWindow::accept() { dispatch(IDOK, BN_CLICKED); }
 
-std::unique_ptr<DialogWindow> MakeDialogWindow(CDialog& dialog, const DialogTemplate& form,
-                                               DialogWindow* parent) {
-  return std::make_unique<QtDialogWindow>(dialog, form, static_cast<QtDialogWindow*>(parent));
+std::unique_ptr<DialogWindow> QtDialogWindow::makeOwnedWindow(CDialog& dialog,
+                                                              const DialogTemplate& form) {
+  return std::make_unique<QtDialogWindow>(backend_, dialog, form, this);
+}
+
+std::unique_ptr<DialogWindow> QtBackend::makeWindow(CDialog& dialog, const DialogTemplate& form) {
+  return std::make_unique<QtDialogWindow>(*this, dialog, form, nullptr);
 }
 
 namespace {
 
-// A box that takes its place beside the form as it is first shown, when its size is known and
-// before the window system maps it.
+// A box that takes its place beside its form as it is first shown, when its size is known and
+// before the window system maps it, and leaves the form's cascade as it closes.
 class PlacedMessageBox final : public QMessageBox {
   Q_OBJECT
 
  public:
-  PlacedMessageBox(Icon icon, const QString& caption, const QString& text, QWidget* owner,
-                   QtDialogWindow* form, unsigned inSight)
-      : QMessageBox(icon, caption, text, QMessageBox::Ok, owner), form_(form), inSight_(inSight) {}
+  struct Place {
+    QWidget* form;
+    BoxCascade* cascade;
+    std::optional<ScreenRect> field;  // on the screen
+  };
+
+  PlacedMessageBox(const BoxRequest& request, QWidget* owner, std::optional<Place> place)
+      : QMessageBox((request.type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    ToQString(request.caption), ToQString(request.text), QMessageBox::Ok, owner),
+        place_(place) {
+    if (place_) {
+      BoxCascade* cascade = place_->cascade;
+      connect(this, &QDialog::finished, place_->form, [cascade, this] { cascade->closed(this); });
+    }
+  }
 
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
-    if (!placed_ && form_ != nullptr) {
+    if (!placed_ && place_) {
       // The client area, as the window system takes it: the frame comes around it.
       const QMargins margins = FrameMargins();
       const ScreenRect frame = placement(margins);
       setGeometry(frame.x + margins.left(), frame.y + margins.top(), width(), height());
-      placedFrame_ = frame;
     }
     placed_ = true;
   }
 
  private:
-  // Where the last box still open was put: the window system reports a new box's frame only
-  // some time after it is mapped.
-  std::optional<ScreenRect> lastOpen() const {
-    const auto& boxes = form_->boxes();
-    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-      const auto* box = qobject_cast<const PlacedMessageBox*>(it->data());
-      if (box != nullptr && box != this && box->isVisible() && box->placedFrame_)
-        return box->placedFrame_;
-    }
-    return std::nullopt;
-  }
-
   // The form's own frame stands in for the box's, which the window manager adds only later.
   QMargins FrameMargins() const {
-    const QRect frame = form_->frameGeometry();
-    const QRect client = form_->geometry();
+    const QRect frame = place_->form->frameGeometry();
+    const QRect client = place_->form->geometry();
     return {client.left() - frame.left(), client.top() - frame.top(),
             frame.right() - client.right(), frame.bottom() - client.bottom()};
   }
 
   ScreenRect placement(const QMargins& margins) const {
     BoxPlacement where;
-    const QScreen* screen = form_->screen();
+    const QWidget* form = place_->form;
+    const QScreen* screen = form->screen();
     where.screen = ToScreenRect(screen != nullptr ? screen->availableGeometry() : QRect());
-    const QRect frame = form_->frameGeometry();
-    where.form = ToScreenRect(frame);
-    if (const Control* field = inSight_ != 0 ? form_->findControl(inSight_) : nullptr) {
-      const QWidget* widget = WidgetOf(*field);
-      where.field = ToScreenRect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
-    }
-    where.lastOpen = lastOpen();
+    where.form = ToScreenRect(form->frameGeometry());
+    where.field = place_->field;
     where.step = std::max(margins.top(), QFontMetrics(font()).height() + 8);
     const QSize size = this->size().grownBy(margins);
-    const ScreenPoint point = PlaceBox(where, size.width(), size.height());
+    const ScreenPoint point = place_->cascade->place(this, where, size.width(), size.height());
     return {point.x, point.y, size.width(), size.height()};
   }
 
-  QPointer<QtDialogWindow> form_;
-  unsigned inSight_;
+  std::optional<Place> place_;
   bool placed_ = false;
-  std::optional<ScreenRect> placedFrame_;
 };
 
-}  // namespace
-
-// Each box deletes itself when closed.
-void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_view text,
-                    std::u16string_view caption, unsigned type, unsigned inSight) {
-  const QMessageBox::Icon icon = (type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon;
-  auto* form = static_cast<QtDialogWindow*>(keeper);
-  auto* box = new PlacedMessageBox(icon, ToQString(caption), ToQString(text),
-                                   static_cast<QtDialogWindow*>(owner), form, inSight);
+// Each box deletes itself when closed. The texts are shown as they stand: a quoted field that
+// looks like markup stays text.
+QMessageBox* ShowPlacedBox(const BoxRequest& request, QWidget* owner,
+                           std::optional<PlacedMessageBox::Place> place) {
+  auto* box = new PlacedMessageBox(request, owner, place);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  // The texts are shown as they stand: a quoted field that looks like markup stays text.
   box->setTextFormat(Qt::PlainText);
   box->setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::NonModal);
   box->show();
   box->raise();
   box->activateWindow();
-  if (form != nullptr) form->keepBox(box);
+  return box;
+}
+
+}  // namespace
+
+void QtDialogWindow::showBox(const BoxRequest& request) {
+  PlacedMessageBox::Place place{this, &cascade_, std::nullopt};
+  if (const QtControl* field = request.inSight != 0 ? qtControl(request.inSight) : nullptr) {
+    const QWidget* widget = field->widget();
+    place.field = ToScreenRect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+  }
+  std::erase_if(boxes_, [](const QPointer<QMessageBox>& kept) { return kept.isNull(); });
+  boxes_.emplace_back(ShowPlacedBox(request, request.owned ? this : nullptr, place));
+}
+
+void QtBackend::showBoxWithoutForm(const BoxRequest& request) {
+  ShowPlacedBox(request, nullptr, std::nullopt);
 }
 
 }  // namespace fw::detail

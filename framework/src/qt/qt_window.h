@@ -5,21 +5,17 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "box_placement.h"
 #include "native.h"
 #include "qt_control.h"
-
-namespace fw {
-
-// Qt keeps one icon with all its sizes for both the large and the small slot.
-struct QtIcon final : IconTag {
-  QIcon icon;
-};
-
-}  // namespace fw
 
 namespace fw::detail {
 
@@ -38,20 +34,22 @@ class QtAnnouncer final : public QWidget {
   QString announcement_;
 };
 
+class QtBackend;
+
 class QtDialogWindow final : public QDialog, public DialogWindow {
  public:
-  QtDialogWindow(CDialog& owner, const DialogTemplate& form, QWidget* parent);
+  QtDialogWindow(QtBackend& backend, CDialog& owner, const DialogTemplate& form, QWidget* parent);
   ~QtDialogWindow() override;
 
   bool createWindow(const std::function<bool()>& init) override;
   int runModal() override;
-  void setIcon(const IconTag& icon, bool bigIcon) override;
-  void announce(const Control& control, std::u16string_view text) override;
+  void setIcon(const LoadedIcon& icon, bool bigIcon) override;
+  void announce(unsigned controlId, std::u16string_view text) override;
+  void showBox(const BoxRequest& box) override;
+  std::unique_ptr<DialogWindow> makeOwnedWindow(CDialog& dialog,
+                                                const DialogTemplate& form) override;
 
-  // The box goes when the form does, if the operator has not closed it.
-  void keepBox(QMessageBox* box);
-  // The boxes kept, in the order they came up; those closed since are null.
-  const std::vector<QPointer<QMessageBox>>& boxes() const { return boxes_; }
+  const QtControl* qtControl(unsigned id) const;
 
  protected:
   void stop() override;
@@ -62,13 +60,37 @@ class QtDialogWindow final : public QDialog, public DialogWindow {
 
  private:
   void addControl(const ControlTemplate& entry, const QSize& baseUnits);
-  void nameControls();
+  void nameControls(const DialogTemplate& form);
   void focusFirstTabStop();
+  // The form's control that holds the focus, itself or through its edit field.
+  const QtControl* focusedControl() const;
 
-  CDialog& owner_;
+  QtBackend& backend_;
+  std::vector<std::unique_ptr<QtControl>> controls_;
+  // The boxes the form keeps: they go when it does, if the operator has not closed them.
   std::vector<QPointer<QMessageBox>> boxes_;
+  BoxCascade cascade_;
+  // While the controls are made: each label and its entry, to tie it to its field.
+  std::vector<std::pair<const ControlTemplate*, QLabel*>> labels_;
   QtAnnouncer* announcer_;
   QEventLoop* loop_ = nullptr;
+};
+
+class QtBackend final : public Backend {
+ public:
+  bool canShowWindows(int argc, char** argv) override;
+  void initToolkit(int& argc, char** argv) override;
+  void runMessageLoop() override;
+  std::u16string executableFileName() override;
+  bool loadIcon(unsigned id) override;
+  std::unique_ptr<DialogWindow> makeWindow(CDialog& dialog, const DialogTemplate& form) override;
+  void showBoxWithoutForm(const BoxRequest& box) override;
+
+  // Qt keeps one icon with all its sizes for both the large and the small slot.
+  const QIcon* icon(unsigned id) const;
+
+ private:
+  std::map<unsigned, QIcon> icons_;
 };
 
 // Dialog base units of a font: its average character width and its height.

@@ -1,4 +1,4 @@
-// The Win32 backend's application services: the loop, icons and the executable's name.
+// The Win32 backend's services for the process: the loop, icons and the executable's name.
 #include "windows_api.h"
 // windows_api.h first
 #include <fcntl.h>
@@ -22,14 +22,14 @@ namespace {
 
 }  // namespace
 
-bool CanShowWindows(int, char**) { return true; }
+bool Win32Backend::canShowWindows(int, char**) { return true; }
 
-void InitToolkit(int&, char**) {
+void Win32Backend::initToolkit(int&, char**) {
   // The trace lines carry their own CR LF; text mode would make it CR CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
-void RunMessageLoop() {
+void Win32Backend::runMessageLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
@@ -37,7 +37,7 @@ void RunMessageLoop() {
   }
 }
 
-std::u16string ExecutableFileName() {
+std::u16string Win32Backend::executableFileName() {
   std::vector<wchar_t> path(MAX_PATH);
   DWORD length = 0;
   for (;;) {
@@ -51,12 +51,23 @@ std::u16string ExecutableFileName() {
   return name;
 }
 
-std::unique_ptr<IconTag> LoadIconResource(unsigned id) {
-  auto loaded = std::make_unique<Win32Icon>();
-  loaded->large = LoadIconAt(id, SM_CXICON, SM_CYICON);
-  loaded->small = LoadIconAt(id, SM_CXSMICON, SM_CYSMICON);
-  if (loaded->large == nullptr || loaded->small == nullptr) return nullptr;
-  return loaded;
+bool Win32Backend::loadIcon(unsigned id) {
+  if (icons_.contains(id)) return true;
+  const Icons loaded{LoadIconAt(id, SM_CXICON, SM_CYICON),
+                     LoadIconAt(id, SM_CXSMICON, SM_CYSMICON)};
+  if (loaded.large == nullptr || loaded.small == nullptr) return false;
+  icons_.emplace(id, loaded);
+  return true;
+}
+
+const Win32Backend::Icons* Win32Backend::icons(unsigned id) const {
+  const auto it = icons_.find(id);
+  return it != icons_.end() ? &it->second : nullptr;
+}
+
+Backend& TheBackend() {
+  static Win32Backend backend;
+  return backend;
 }
 
 }  // namespace fw::detail

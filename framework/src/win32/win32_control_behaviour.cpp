@@ -1,11 +1,10 @@
 #include "windows_api.h"
 // windows_api.h first
-#include <commctrl.h>
 #include <oleacc.h>
 
-#include <map>
 #include <string>
 
+#include "form_rules.h"
 #include "win32_control_behaviour.h"
 
 namespace fw::detail {
@@ -194,24 +193,22 @@ LRESULT AnswerWithName(HWND control, WPARAM flags, const std::wstring& name) {
 }
 
 struct Behaviour {
-  std::wstring name;  // empty: the standard object's own
-  bool wheelOnlyWhenFocused = false;
-  HWND box = nullptr;  // the combo box whose wheel rule this window keeps (it, or its edit)
+  std::wstring name;   // empty: the standard object's own
+  HWND box = nullptr;  // the drop-down box whose wheel rule this window keeps (it, or its edit)
+  WNDPROC previous = nullptr;
 };
 
-constexpr UINT_PTR kSubclassId = 0x7a75;  // one subclass of ours per control
-
-// A combo box takes the wheel only while it, or its edit, has the focus, or its list is
-// dropped down (the list itself is another window); otherwise the wheel goes nowhere.
-bool WheelBelongsToBox(HWND box) {
+bool KeyboardIn(HWND box) {
   const HWND focus = ::GetFocus();
-  if (focus != nullptr && (focus == box || ::IsChild(box, focus))) return true;
-  return ::SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != 0;
+  return focus != nullptr && (focus == box || ::IsChild(box, focus));
 }
 
-LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                  DWORD_PTR data) {
-  auto* behaviour = reinterpret_cast<Behaviour*>(data);
+// In front of the control's own procedure (GWLP_WNDPROC), the behaviour in GWLP_USERDATA, which
+// the system's controls leave to the program.
+LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* behaviour = reinterpret_cast<Behaviour*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (behaviour == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+  const WNDPROC previous = behaviour->previous;
   switch (message) {
     case WM_GETOBJECT:
       if (!behaviour->name.empty() && static_cast<LONG>(lParam) == OBJID_CLIENT) {
@@ -221,69 +218,46 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPAR
       break;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
-      if (behaviour->wheelOnlyWhenFocused && !WheelBelongsToBox(behaviour->box)) return 0;
+      if (behaviour->box != nullptr &&
+          !WheelTurnsList(KeyboardIn(behaviour->box),
+                          ::SendMessageW(behaviour->box, CB_GETDROPPEDSTATE, 0, 0) != 0))
+        return 0;
       break;
     case WM_NCDESTROY:
-      ::RemoveWindowSubclass(window, &ControlProcedure, kSubclassId);
+      ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+      ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       delete behaviour;
       break;
     default:
       break;
   }
-  return ::DefSubclassProc(window, message, wParam, lParam);
+  return ::CallWindowProcW(previous, window, message, wParam, lParam);
 }
 
-void Attach(HWND window, Behaviour behaviour) {
-  auto* kept = new Behaviour(std::move(behaviour));
-  if (!::SetWindowSubclass(window, &ControlProcedure, kSubclassId,
-                           reinterpret_cast<DWORD_PTR>(kept)))
+void Attach(HWND window, const Behaviour& behaviour) {
+  auto* kept = new Behaviour(behaviour);
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(kept));
+  kept->previous = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProcedure)));
+  if (kept->previous == nullptr) {
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     delete kept;
-}
-
-// A label's text on one line: its line breaks and runs of blanks as single spaces.
-std::wstring OneLine(std::u16string_view text) {
-  std::wstring line;
-  bool blank = false;
-  for (char16_t c : text) {
-    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
-      blank = !line.empty();
-      continue;
-    }
-    if (blank) line += L' ';
-    blank = false;
-    line += static_cast<wchar_t>(c);
   }
-  return line;
 }
 
 }  // namespace
 
-void AttachControlBehaviour(HWND form, const DialogTemplate& data) {
-  // Each control's name: its own accessibleName, else the text of the label standing for it.
-  std::map<unsigned, std::wstring> names;
-  for (const ControlTemplate& entry : data.controls) {
-    if (!entry.accessibleName.empty()) names[entry.id] = OneLine(entry.accessibleName);
+void AttachControlBehaviour(const DialogTemplate& form, const Win32Control& control) {
+  Behaviour behaviour;
+  const std::u16string name = AccessibleNameOf(form, control.entry());
+  behaviour.name.assign(name.begin(), name.end());
+  if (control.kind() == ControlClass::kComboBox) {
+    behaviour.box = control.handle();
+    // The drop-down box's edit takes the keyboard, and a screen reader reads it.
+    if (const HWND edit = ::GetWindow(control.handle(), GW_CHILD); edit != nullptr)
+      Attach(edit, behaviour);
   }
-  for (const ControlTemplate& entry : data.controls) {
-    if (entry.kind == ControlClass::kStatic && entry.labelFor != 0)
-      names.try_emplace(entry.labelFor, OneLine(entry.text));
-  }
-  for (const ControlTemplate& entry : data.controls) {
-    if (entry.kind == ControlClass::kStatic) continue;
-    const HWND control = ::GetDlgItem(form, static_cast<int>(entry.id));
-    if (control == nullptr) continue;
-    const auto named = names.find(entry.id);
-    Behaviour behaviour;
-    if (named != names.end()) behaviour.name = named->second;
-    if (entry.kind == ControlClass::kComboBox) {
-      behaviour.wheelOnlyWhenFocused = true;
-      behaviour.box = control;
-      // The drop-down box's edit takes the keyboard, and a screen reader reads it.
-      if (const HWND edit = ::GetWindow(control, GW_CHILD); edit != nullptr)
-        Attach(edit, behaviour);
-    }
-    if (!behaviour.name.empty() || behaviour.wheelOnlyWhenFocused) Attach(control, behaviour);
-  }
+  if (!behaviour.name.empty() || behaviour.box != nullptr) Attach(control.handle(), behaviour);
 }
 
 }  // namespace fw::detail

@@ -7,10 +7,12 @@
 #include "windows_api.h"
 // windows_api.h first
 #include "framework/program_resources.h"
+#include "win32_control.h"
 
 namespace fw::detail {
 
-// For the form's window, once its controls exist.
-void AttachControlBehaviour(HWND form, const DialogTemplate& data);
+// For each control of the form's window, once they all exist: the name a screen reader hears, and
+// the wheel rule of a drop-down box (form_rules.h).
+void AttachControlBehaviour(const DialogTemplate& form, const Win32Control& control);
 
 }  // namespace fw::detail

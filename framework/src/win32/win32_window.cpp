@@ -1,43 +1,64 @@
 #include "windows_api.h"
 // windows_api.h first
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "box_placement.h"
-#include "dialog_template.h"
 #include "framework/dialog.h"
 #include "win32_control_behaviour.h"
 #include "win32_window.h"
 
 namespace fw::detail {
 
-Win32DialogWindow::Win32DialogWindow(CDialog& owner, const DialogTemplate& form, HWND parent)
-    : owner_(owner), form_(form), parent_(parent) {}
+namespace {
+
+ScreenRect WindowRect(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+}  // namespace
+
+Win32DialogWindow::Win32DialogWindow(Win32Backend& backend, CDialog& owner,
+                                     const DialogTemplate& form, HWND parent)
+    : DialogWindow(owner), backend_(backend), form_(form), parent_(parent) {}
 
 Win32DialogWindow::~Win32DialogWindow() {
   boxes_->closeAll();
+  destroyWindow();
+}
+
+void Win32DialogWindow::destroyWindow() {
+  forgetControls();
+  controls_.clear();
   if (window_ != nullptr) DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+// The form from the program's own dialog resource, by its id (the build writes the resource from
+// the same table that form_ comes from).
+HWND Win32DialogWindow::createFromResource() {
+  const HMODULE program = GetModuleHandleW(nullptr);
+  const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(form_.id), RT_DIALOG);
+  const HGLOBAL loaded = found != nullptr ? LoadResource(program, found) : nullptr;
+  const void* dialog = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (dialog == nullptr) return nullptr;
+  return CreateDialogIndirectParamW(program, static_cast<LPCDLGTEMPLATEW>(dialog), parent_,
+                                    &Win32DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
 }
 
 bool Win32DialogWindow::createWindow(const std::function<bool()>& init) {
-  const std::vector<std::uint8_t> bytes = BuildDialogTemplate(form_);
-  // The dialog manager reads the template in place: it must be DWORD-aligned.
-  std::vector<DWORD> aligned((bytes.size() + sizeof(DWORD) - 1) / sizeof(DWORD));
-  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<std::uint8_t*>(aligned.data()));
   init_ = &init;
-  const HWND created = CreateDialogIndirectParamW(
-      GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(aligned.data()), parent_,
-      &Win32DialogWindow::Procedure, reinterpret_cast<LPARAM>(this));
+  const HWND created = createFromResource();
   init_ = nullptr;
   if (created == nullptr) {
     window_ = nullptr;
+    forgetControls();
     controls_.clear();
     return false;
   }
@@ -51,13 +72,14 @@ INT_PTR Win32DialogWindow::initialise(HWND window) {
   for (const ControlTemplate& entry : form_.controls) {
     if (child == nullptr) break;
     controls_.push_back(std::make_unique<Win32Control>(entry, child));
+    addControl(*controls_.back());
     child = GetWindow(child, GW_HWNDNEXT);
   }
   bool focusFirst = false;
   if (controls_.size() != form_.controls.size()) {
     end(-1);
   } else {
-    AttachControlBehaviour(window, form_);
+    for (const auto& control : controls_) AttachControlBehaviour(form_, *control);
     focusFirst = init_ != nullptr && (*init_)();
   }
   return focusFirst && !hasEnded() ? TRUE : FALSE;
@@ -75,7 +97,7 @@ int Win32DialogWindow::runModal() {
         break;
       }
       if (got < 0) break;
-      if (pressesFocusedButton(message)) continue;
+      if (pressesKey(message)) continue;
       if (!IsDialogMessageW(window_, &message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -83,45 +105,56 @@ int Win32DialogWindow::runModal() {
     }
   }
   boxes_->closeAll();
-  if (window_ != nullptr) {
-    DestroyWindow(window_);
-    window_ = nullptr;
-  }
-  controls_.clear();
+  destroyWindow();
   return endResult();
 }
 
-void Win32DialogWindow::setIcon(const IconTag& icon, bool bigIcon) {
-  if (window_ == nullptr) return;
-  const auto& loaded = static_cast<const Win32Icon&>(icon);
+const Win32Control* Win32DialogWindow::control(unsigned id) const {
+  for (const auto& control : controls_) {
+    if (control->id() == id) return control.get();
+  }
+  return nullptr;
+}
+
+const Win32Control* Win32DialogWindow::focusedControl() const {
+  for (HWND focus = GetFocus(); focus != nullptr && focus != window_; focus = GetParent(focus)) {
+    for (const auto& control : controls_) {
+      if (control->handle() == focus) return control.get();
+    }
+  }
+  return nullptr;
+}
+
+void Win32DialogWindow::setIcon(const LoadedIcon& icon, bool bigIcon) {
+  const Win32Backend::Icons* images = backend_.icons(icon.resourceId);
+  if (window_ == nullptr || images == nullptr) return;
   SendMessageW(window_, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
-               reinterpret_cast<LPARAM>(bigIcon ? loaded.large : loaded.small));
+               reinterpret_cast<LPARAM>(bigIcon ? images->large : images->small));
 }
 
 // A live region's change: what UI Automation readers speak without the focus moving there.
-void Win32DialogWindow::announce(const Control& control, std::u16string_view) {
-  NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, static_cast<const Win32Control&>(control).handle(),
-                 OBJID_CLIENT, CHILDID_SELF);
+void Win32DialogWindow::announce(unsigned controlId, std::u16string_view) {
+  if (const Win32Control* changed = control(controlId); changed != nullptr)
+    NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, changed->handle(), OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Win32DialogWindow::stop() {
   if (window_ != nullptr) {
+    ShowWindow(window_, SW_HIDE);
     // Wakes the loop should the end come from outside a message.
     PostMessageW(window_, WM_NULL, 0, 0);
   }
 }
 
-// The dialog manager sends Enter to the default button, which a button only
-// becomes when the focus reaches it by the keyboard; one focused by a mouse
-// click must take Enter as well.
-bool Win32DialogWindow::pressesFocusedButton(const MSG& message) {
-  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;
-  const HWND focus = GetFocus();
-  if (focus == nullptr || GetParent(focus) != window_) return false;
-  const LRESULT code = SendMessageW(focus, WM_GETDLGCODE, 0, 0);
-  if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) return false;
-  owner_.DispatchCommand(static_cast<unsigned>(GetDlgCtrlID(focus)), BN_CLICKED);
-  return true;
+bool Win32DialogWindow::pressesKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE))
+    return false;
+  if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
+  const Win32Control* focus = focusedControl();
+  const bool listOpen = focus != nullptr && focus->kind() == ControlClass::kComboBox &&
+                        SendMessageW(focus->handle(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+  return pressKey(message.wParam == VK_ESCAPE ? FormKey::kEscape : FormKey::kEnter, focus,
+                  listOpen);
 }
 
 INT_PTR CALLBACK Win32DialogWindow::Procedure(HWND window, UINT message, WPARAM wParam,
@@ -135,144 +168,96 @@ INT_PTR CALLBACK Win32DialogWindow::Procedure(HWND window, UINT message, WPARAM 
   if (self == nullptr) return FALSE;
   switch (message) {
     case WM_COMMAND:
-      // Enter and Escape arrive here as IDOK and IDCANCEL from the dialog
-      // manager's keyboard handling, Enter on a focused button as its click.
-      self->owner_.DispatchCommand(LOWORD(wParam), HIWORD(wParam));
+      // A click, or IDOK and IDCANCEL from the dialog manager (a key the loop left to it).
+      self->dispatch(LOWORD(wParam), HIWORD(wParam));
       return TRUE;
     case WM_CLOSE:
-      self->owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
+      self->dispatch(IDCANCEL, BN_CLICKED);
       return TRUE;
     default:
       return FALSE;
   }
 }
 
-std::unique_ptr<DialogWindow> MakeDialogWindow(CDialog& dialog, const DialogTemplate& form,
-                                               DialogWindow* parent) {
-  return std::make_unique<Win32DialogWindow>(
-      dialog, form,
-      parent != nullptr ? static_cast<Win32DialogWindow*>(parent)->handle() : nullptr);
+std::unique_ptr<DialogWindow> Win32DialogWindow::makeOwnedWindow(CDialog& dialog,
+                                                                 const DialogTemplate& form) {
+  return std::make_unique<Win32DialogWindow>(backend_, dialog, form, window_);
+}
+
+void Win32DialogWindow::showBox(const BoxRequest& request) {
+  std::optional<BoxPlacement> where;
+  if (window_ != nullptr) {
+    BoxPlacement placement;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    placement.screen = {monitor.rcWork.left, monitor.rcWork.top,
+                        monitor.rcWork.right - monitor.rcWork.left,
+                        monitor.rcWork.bottom - monitor.rcWork.top};
+    placement.form = WindowRect(window_);
+    if (const Win32Control* field = request.inSight != 0 ? control(request.inSight) : nullptr)
+      placement.field = WindowRect(field->handle());
+    placement.step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    where = placement;
+  }
+  ShowBoxOnItsThread(request, request.owned ? window_ : nullptr, where, boxes_);
+}
+
+std::unique_ptr<DialogWindow> Win32Backend::makeWindow(CDialog& dialog,
+                                                       const DialogTemplate& form) {
+  return std::make_unique<Win32DialogWindow>(*this, dialog, form, nullptr);
+}
+
+void Win32Backend::showBoxWithoutForm(const BoxRequest& request) {
+  ShowBoxOnItsThread(request, nullptr, std::nullopt, nullptr);
 }
 
 namespace {
 
-ScreenRect WindowRect(HWND window) {
-  RECT rect{};
-  GetWindowRect(window, &rect);
-  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-}
+// The box this thread is about to show, for its hook.
+struct PendingBox {
+  Win32Boxes* boxes;
+  std::uint64_t turn;
+  std::optional<BoxPlacement> where;
+  HHOOK hook = nullptr;
+  HWND window = nullptr;  // once it is up
+};
+thread_local PendingBox* pendingBox = nullptr;
 
-// The boxes open now, in the order they came up, across the threads that run them.
-std::mutex openBoxesLock;
-std::vector<HWND> openBoxes;
-// Boxes come up one at a time, in the order they were shown, though their threads race: each
-// waits, briefly, until the one shown before it is placed. So each cascades from that one and
-// never lands on it, and Wine never has a crowd of threads making boxes at once (200 of them
-// now and then deadlocked inside it).
-std::condition_variable boxPlaced;
-std::uint64_t boxesShown = 0;
-std::uint64_t boxesPlaced = 0;
-constexpr std::chrono::milliseconds kTurnWait{500};
-
-// The placement of the box this thread is about to show, and its turn, for its hook.
-thread_local BoxPlacement* pendingPlacement = nullptr;
-thread_local std::uint64_t placementTurn = 0;
-
-void AwaitTurn(std::uint64_t turn) {
-  std::unique_lock lock(openBoxesLock);
-  boxPlaced.wait_for(lock, kTurnWait, [turn] { return boxesPlaced + 1 >= turn; });
-}
-thread_local HHOOK placementHook = nullptr;
-thread_local HWND placedBox = nullptr;
-
-// Moves the box as it is first activated, when its size is known and before it is drawn.
-LRESULT CALLBACK PlaceOnActivate(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE && pendingPlacement != nullptr) {
-    const auto box = reinterpret_cast<HWND>(wParam);
-    BoxPlacement& where = *pendingPlacement;
-    pendingPlacement = nullptr;
-    placedBox = box;
-    {
-      const std::lock_guard lock(openBoxesLock);
-      // A closed box may linger hidden a while before its thread lets it go: the last one shown.
-      const auto shown = std::find_if(openBoxes.rbegin(), openBoxes.rend(), IsWindowVisible);
-      if (shown != openBoxes.rend()) where.lastOpen = WindowRect(*shown);
-      openBoxes.push_back(box);
-      const ScreenRect size = WindowRect(box);
-      const ScreenPoint point = PlaceBox(where, size.width, size.height);
-      SetWindowPos(box, nullptr, point.x, point.y, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      boxesPlaced = std::max(boxesPlaced, placementTurn);
-    }
-    boxPlaced.notify_all();
+// Takes the box as it is first activated, when its size is known and before it is drawn.
+LRESULT CALLBACK TakeOnActivate(int code, WPARAM wParam, LPARAM lParam) {
+  PendingBox* pending = pendingBox;
+  if (code == HCBT_ACTIVATE && pending != nullptr && pending->window == nullptr) {
+    pending->window = reinterpret_cast<HWND>(wParam);
+    pending->boxes->up(pending->window, pending->turn, pending->where);
   }
-  return CallNextHookEx(placementHook, code, wParam, lParam);
-}
-
-void ForgetBox(HWND box) {
-  const std::lock_guard lock(openBoxesLock);
-  std::erase(openBoxes, box);
-}
-
-// A box that never came up gives up its turn.
-void SkipTurn(std::uint64_t turn) {
-  {
-    const std::lock_guard lock(openBoxesLock);
-    boxesPlaced = std::max(boxesPlaced, turn);
-  }
-  boxPlaced.notify_all();
+  return CallNextHookEx(pending != nullptr ? pending->hook : nullptr, code, wParam, lParam);
 }
 
 }  // namespace
 
-// Its own thread runs the box's loop. An owner stays disabled until the box closes; a box without
-// one comes to the front by itself. The keeper's boxes go with its window, and its window gives
-// the place beside it; the process ending takes any box with it.
-void ShowMessageBox(DialogWindow* owner, DialogWindow* keeper, std::u16string_view text,
-                    std::u16string_view caption, unsigned type, unsigned inSight) {
-  const HWND ownerWindow =
-      owner != nullptr ? static_cast<Win32DialogWindow*>(owner)->handle() : nullptr;
-  if (ownerWindow == nullptr) type |= MB_SETFOREGROUND;
-  std::shared_ptr<Win32Boxes> boxes =
-      keeper != nullptr ? static_cast<Win32DialogWindow*>(keeper)->boxes() : nullptr;
-  std::optional<BoxPlacement> where;
-  if (const HWND form =
-          keeper != nullptr ? static_cast<Win32DialogWindow*>(keeper)->handle() : nullptr) {
-    BoxPlacement placement;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(form, MONITOR_DEFAULTTONEAREST), &monitor);
-    placement.screen = {monitor.rcWork.left, monitor.rcWork.top,
-                        monitor.rcWork.right - monitor.rcWork.left,
-                        monitor.rcWork.bottom - monitor.rcWork.top};
-    placement.form = WindowRect(form);
-    if (const Control* field = inSight != 0 ? keeper->findControl(inSight) : nullptr)
-      placement.field = WindowRect(static_cast<const Win32Control*>(field)->handle());
-    placement.step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
-    where = placement;
-  }
-  std::uint64_t turn = 0;
-  if (where) {
-    const std::lock_guard lock(openBoxesLock);
-    turn = ++boxesShown;
-  }
-  if (boxes != nullptr) boxes->starting();
-  std::thread([ownerWindow, boxText = std::u16string(text), boxCaption = std::u16string(caption),
-               type, where, turn, boxes = std::move(boxes)]() mutable {
-    const DWORD thread = GetCurrentThreadId();
-    if (where) AwaitTurn(turn);
-    if (boxes == nullptr || boxes->opening(thread)) {
-      if (where) {
-        pendingPlacement = &*where;
-        placementTurn = turn;
-        placementHook = SetWindowsHookExW(WH_CBT, PlaceOnActivate, nullptr, thread);
-      }
-      MessageBoxW(ownerWindow, Wide(boxText), Wide(boxCaption), type);
-      if (placementHook != nullptr) UnhookWindowsHookEx(placementHook);
-      if (placedBox != nullptr) ForgetBox(placedBox);
+// An owner stays disabled until the box closes; a box without one comes to the front by itself.
+// The process ending takes any box with it.
+void ShowBoxOnItsThread(const BoxRequest& request, HWND owner,
+                        std::optional<BoxPlacement> placement, std::shared_ptr<Win32Boxes> boxes) {
+  unsigned type = request.type;
+  if (owner == nullptr) type |= MB_SETFOREGROUND;
+  const std::uint64_t turn = boxes != nullptr ? boxes->starting() : 0;
+  std::thread([owner, text = request.text, caption = request.caption, type, placement, turn,
+               boxes = std::move(boxes)] {
+    if (boxes == nullptr) {
+      MessageBoxW(owner, Wide(text), Wide(caption), type);
+      return;
     }
-    if (where && placedBox == nullptr) SkipTurn(turn);
-    if (boxes != nullptr) boxes->closed(thread);
+    PendingBox pending{boxes.get(), turn, placement};
+    if (boxes->opening(turn)) {
+      pendingBox = &pending;
+      pending.hook = SetWindowsHookExW(WH_CBT, TakeOnActivate, nullptr, GetCurrentThreadId());
+      MessageBoxW(owner, Wide(text), Wide(caption), type);
+      if (pending.hook != nullptr) UnhookWindowsHookEx(pending.hook);
+      pendingBox = nullptr;
+    }
+    boxes->closed(pending.window, turn);
   }).detach();
 }
 

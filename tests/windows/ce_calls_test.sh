@@ -1,0 +1,42 @@
+#!/bin/sh
+# ce_calls_test.sh NM COREDLL_EXPORTS DESKTOP_ONLY README "LIBRARY_FUNCTION..." OBJECT...
+# Every system call in the 32-bit objects of the form's own code (each import of a __stdcall
+# function, __imp__Name@N; the I/O library's own functions aside) is one that COREDLL exports
+# under that name, or one that the desktop-only file names with what a CE build does instead.
+# Each desktop-only call is still made, and the README's CE section names it.
+set -eu
+[ $# -ge 6 ] || { echo "usage: ce_calls_test.sh NM COREDLL_EXPORTS DESKTOP_ONLY README \"LIBRARY_FUNCTION...\" OBJECT..." >&2; exit 2; }
+nm=$1 exports=$2 desktop_only=$3 readme=$4 library=$5
+shift 5
+fail=0
+complain() {
+  echo "$*" >&2
+  fail=1
+}
+
+# An argument may be a CMake list of objects (a;b;c); compiled resources hold no code.
+objects=$(for arg in "$@"; do printf '%s\n' "$arg" | tr ';' '\n'; done | grep -v '\.res$')
+for object in $objects; do
+  [ -r "$object" ] || complain "cannot read $object"
+done
+calls=$(echo "$objects" | while IFS= read -r object; do "$nm" -u "$object"; done |
+  sed -n 's/.*__imp__\([A-Za-z0-9_]*\)@[0-9]*$/\1/p' | sort -u)
+[ -n "$calls" ] || complain "no system call found in the objects: $*"
+coredll=$(grep -v '^#' "$exports")
+desktop=$(grep -v '^#' "$desktop_only" | sed -n 's/^\([A-Za-z0-9_]*\): ..*/\1/p')
+ce_section=$(sed -n '/^### Windows CE/,/^## /p' "$readme")
+
+system=0
+for call in $calls; do
+  case " $library " in *" $call "*) continue ;; esac
+  system=$((system + 1))
+  echo "$coredll" | grep -qx "$call" && continue
+  echo "$desktop" | grep -qx "$call" && continue
+  complain "$call is not exported by COREDLL under that name, nor in $(basename "$desktop_only") with what CE does instead"
+done
+for call in $desktop; do
+  echo "$calls" | grep -qx "$call" || complain "$call is in $(basename "$desktop_only") but no longer called"
+  echo "$ce_section" | grep -qF "\`$call\`" || complain "the README's CE section does not name $call"
+done
+[ "$fail" = 0 ] && echo "$system system calls, each CE's or named as the desktop's"
+exit "$fail"
