@@ -1,6 +1,7 @@
 #include "backplane.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -96,6 +97,7 @@ void Backplane::PowerUp(std::span<const ModuleSpec> layout) {
     module->countdownStart = start;
   }
   rack_ = std::move(next);
+  ++revision_;
 }
 
 void Backplane::FactoryReset(std::span<const ModuleSpec> layout) {
@@ -172,9 +174,24 @@ void Backplane::ApplyDueTrips() {
 
 void Backplane::ApplyDueTrip(ModuleState& module) {
   if (module.watchdogTimeout == 0 || module.tripped) return;
-  if (Elapsed(module.countdownStart, clock_()) < module.watchdogTimeout * kWatchdogTick) return;
+  // A start later than now (a clock shifted between processes, a hand-edited state) would put
+  // the deadline out of reach: such a countdown is due now.
+  const std::chrono::nanoseconds elapsed = Elapsed(module.countdownStart, clock_());
+  if (elapsed >= elapsed.zero() && elapsed < module.watchdogTimeout * kWatchdogTick) return;
   module.tripped = true;
   for (ChannelState& c : module.channels) c.output = c.safe;
+  ++revision_;
+}
+
+void Backplane::Put(float& cell, float value) {
+  if (std::bit_cast<std::uint32_t>(cell) == std::bit_cast<std::uint32_t>(value)) return;
+  cell = value;
+  ++revision_;
+}
+
+void Backplane::Restart(ModuleState& module) {
+  module.countdownStart = clock_();
+  ++revision_;
 }
 
 std::int32_t Backplane::zub_WriteAO(Handle port, std::int32_t slot, std::int32_t channel,
@@ -184,7 +201,7 @@ std::int32_t Backplane::zub_WriteAO(Handle port, std::int32_t slot, std::int32_t
       rack_.slots[static_cast<std::size_t>(slot)]->tripped) {
     return 0;
   }
-  c->output = value;
+  Put(c->output, value);
   return 1;
 }
 
@@ -204,7 +221,7 @@ std::int32_t Backplane::zub_SetModuleWDTConfig(Handle port, std::int32_t slot, s
     return 0;
   }
   module->watchdogTimeout = timeout;
-  module->countdownStart = clock_();
+  Restart(*module);
   return 1;
 }
 
@@ -223,14 +240,14 @@ std::int32_t Backplane::zub_ResetModuleWDT(Handle port, std::int32_t slot) {
   ModuleState* module = Reach(port, slot);
   if (module == nullptr) return 0;
   module->tripped = false;
-  module->countdownStart = clock_();
+  Restart(*module);
   return 1;
 }
 
 std::int32_t Backplane::zub_RefreshModuleWDT(Handle port, std::int32_t slot) {
   ModuleState* module = Reach(port, slot);
   if (module == nullptr || module->tripped) return 0;
-  module->countdownStart = clock_();
+  Restart(*module);
   return 1;
 }
 
@@ -251,7 +268,7 @@ std::int32_t Backplane::zub_WriteModulePowerOnValueAO(Handle port, std::int32_t 
                                                       std::int32_t totalChannels, float value) {
   ChannelState* c = ReachChannel(port, slot, channel, totalChannels);
   if (c == nullptr || !IsOutputValue(value)) return 0;
-  c->powerOn = value;
+  Put(c->powerOn, value);
   return 1;
 }
 
@@ -269,7 +286,7 @@ std::int32_t Backplane::zub_WriteModuleSafeValueAO(Handle port, std::int32_t slo
                                                    float value) {
   ChannelState* c = ReachChannel(port, slot, channel, totalChannels);
   if (c == nullptr || !IsOutputValue(value)) return 0;
-  c->safe = value;
+  Put(c->safe, value);
   return 1;
 }
 

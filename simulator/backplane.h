@@ -20,7 +20,8 @@
 // tenths of a second stores it and restarts the countdown; 0 turns the watchdog off. Refresh
 // restarts the countdown (does nothing when off, fails while tripped). When a countdown reaches
 // its deadline the module trips: outputs take the safe values they have then, and WriteAO fails
-// until ResetModuleWDT clears the trip and restarts the countdown. Only Reset and a power-up
+// until ResetModuleWDT clears the trip and restarts the countdown. A countdown that starts later
+// than the clock's now is due at once. Only Reset and a power-up
 // clear a trip: setting the timeout (even to 0) leaves it as it is. Time is read lazily: a call
 // that reaches a module first applies a trip that has come due, so no threads or timers are needed.
 //
@@ -126,8 +127,15 @@ class Backplane {
   explicit Backplane(Clock clock, std::span<const ModuleSpec> rack = kDefaultRack);
 
   const RackState& State() const { return rack_; }
+  // Moves on with every change to State(), so that a store can tell a call that changed nothing
+  // without comparing the modules. A call may move it on and leave the modules as they were
+  // (a countdown restarted on a clock that has not moved), never the other way round.
+  std::uint64_t Revision() const { return revision_; }
   // Takes modules as a store kept them, without a power-up; the port stays as it is.
-  void Restore(RackState rack) { rack_ = std::move(rack); }
+  void Restore(RackState rack) {
+    rack_ = std::move(rack);
+    ++revision_;
+  }
   // Outputs take their power-on values, trips clear and countdowns restart. A module that the
   // layout puts in the same slot with the same model, channel count and power-on read keeps its
   // memory, or gets it back when it was remembered; any other gets the layout's initial values,
@@ -177,9 +185,14 @@ class Backplane {
   ChannelState* ReachChannel(Handle port, std::int32_t slot, std::int32_t channel,
                              std::int32_t totalChannels);
   void ApplyDueTrip(ModuleState& module);
+  // Writes a cell, counting a change only when its bits change.
+  void Put(float& cell, float value);
+  // Restarts a module's countdown.
+  void Restart(ModuleState& module);
 
   Clock clock_;
   RackState rack_;
+  std::uint64_t revision_ = 0;
   std::uintptr_t lastToken_ = 0;
   Handle openPort_ = nullptr;
   std::uint8_t selectedSlot_ = 0;  // 0: none

@@ -47,6 +47,10 @@ TimePoint MonotonicNow();
 // An exclusive advisory lock on a file (made when missing, never through a link), held until
 // destroyed. A process that ends for any reason loses its locks. A lock is taken on the file
 // that the path names when it is taken: one replaced or deleted meanwhile is locked again.
+// Which file a handle has open (device and file number, where the platform tells them): asked
+// once at the opening, so that a call tells whether a path still names it with one look.
+using FileId = std::pair<std::uint64_t, std::uint64_t>;
+
 class FileLock {
  public:
   // Null when another holder has it.
@@ -54,14 +58,20 @@ class FileLock {
 
   // Whether the path still names the locked file (it may have been deleted or replaced since).
   bool IsAt(const std::filesystem::path& file) const;
+  // Tells the locked file from any other file the path has named or will name while this lock
+  // is held; empty where a held file can be neither deleted nor replaced.
+  std::string Identity() const;
   // Writes this process's id and program name into the locked file, for LockSigner.
   void Sign() const;
 
-  FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+  FileLock(FileLock&& other) noexcept : handle_(other.handle_), opened_(other.opened_) {
+    other.handle_ = -1;
+  }
   FileLock& operator=(FileLock&& other) noexcept {
     if (this != &other) {
       Release();
       handle_ = other.handle_;
+      opened_ = other.opened_;
       other.handle_ = -1;
     }
     return *this;
@@ -71,23 +81,28 @@ class FileLock {
   ~FileLock() { Release(); }
 
  private:
-  explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+  explicit FileLock(std::intptr_t handle, FileId opened = {}) : handle_(handle), opened_(opened) {}
   void Release() noexcept;
 
   std::intptr_t handle_;  // the platform's file handle; -1 when moved from
+  FileId opened_;         // which file it has open
 };
 
 // The rack's lock, every call's: its file stays open in the process from call to call. Waiters
 // take it in turn, where the platform keeps turns, so that one that has just let it go cannot
-// take it again ahead of the others.
+// take it again ahead of the others. The same file keeps the turns of the processes waiting for
+// the port.
 class RackLock {
  public:
   explicit RackLock(std::filesystem::path file) : file_(std::move(file)) {}
   RackLock(RackLock&& other) noexcept
       : file_(std::move(other.file_)),
         handle_(std::exchange(other.handle_, -1)),
-        turns_(std::exchange(other.turns_, nullptr)),
-        turn_(other.turn_) {}
+        turn_(other.turn_),
+        portTurn_(std::exchange(other.portTurn_, std::nullopt)),
+        portRun_(other.portRun_),
+        portKept_(other.portKept_),
+        opened_(other.opened_) {}
   RackLock& operator=(RackLock&&) = delete;
   RackLock(const RackLock&) = delete;
   RackLock& operator=(const RackLock&) = delete;
@@ -110,19 +125,39 @@ class RackLock {
   enum class Turn { InTurn, OutOfTurn };
   [[nodiscard]] Held Wait(std::chrono::milliseconds bound, Turn turn);
 
+  // Waits at most bound, in turn with the other processes waiting for it, for the lock on the
+  // port file, without the rack's lock; throws RackError naming the holder when it is not had in
+  // time. The turn lasts until PortDone, which the holder calls before it lets the port go, or
+  // PortClosed, after which a next open soon enough may still take the port in that turn.
+  [[nodiscard]] FileLock WaitForPort(const std::filesystem::path& portFile,
+                                     std::chrono::milliseconds bound);
+  void PortDone() noexcept;
+  void PortClosed() noexcept;
+
  private:
   void Open();
   void Close() noexcept;
   void Unlock() noexcept;
 
   std::filesystem::path file_;
-  std::intptr_t handle_ = -1;          // the platform's file handle; -1 while closed
-  void* turns_ = nullptr;              // where the platform keeps the waiters' turns
-  std::optional<std::uint64_t> turn_;  // the turn the lock is held in
+  std::intptr_t handle_ = -1;                         // the platform's file handle; -1 while closed
+  std::optional<std::uint64_t> turn_;                 // the turn the lock is held in
+  std::optional<std::uint64_t> portTurn_;             // the turn the port is held in
+  int portRun_ = 0;                                   // opens in a row in that turn
+  std::chrono::steady_clock::time_point portKept_{};  // when the turn goes after a close
+  FileId opened_;                                     // which file the handle has open
 };
 
 // Who last signed the lock file: "process 1234 (mz4ao)"; empty when nobody has.
 std::string LockSigner(const std::filesystem::path& file);
+
+// What an open that did not have the port within the bound says.
+inline RackError PortHeld(const std::filesystem::path& portFile, std::chrono::milliseconds bound) {
+  const std::string holder = LockSigner(portFile);
+  return RackError(portFile.string() + ": the port has been held by " +
+                   (holder.empty() ? std::string("another program") : holder) + " for " +
+                   std::to_string(bound.count()) + " ms");
+}
 
 // Null when the file does not exist. Refuses, without reading it, a file that is no regular
 // file, is larger than kMaxFileSize, is another user's or may be written by others.

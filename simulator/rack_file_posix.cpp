@@ -1,15 +1,14 @@
-// The shared rack's files on Linux: flock, turns kept in the lock file's shared mapping, and
-// rename(2) that exchanges two names in one step.
+// The shared rack's files on Linux: flock, turns kept in the lock file, and rename(2) that
+// exchanges two names in one step.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -55,7 +54,8 @@ class Fd {
 
 // Another user's file, or one others may write, could be swapped under the rack.
 void CheckOwn(const struct stat& info, const std::filesystem::path& file, std::string_view what) {
-  if (info.st_uid != ::geteuid()) {
+  static const uid_t user = ::geteuid();  // asked once: every call checks a file or two
+  if (info.st_uid != user) {
     throw RackError(file.string() + ": the " + std::string(what) + " belongs to another user (" +
                     std::to_string(info.st_uid) + "); the rack must be the user's own");
   }
@@ -71,8 +71,23 @@ struct stat Stat(int fd, const std::filesystem::path& file) {
   return info;
 }
 
+// The mode the rack's files get whatever the umask: its user's alone, and open to the next
+// program of that user.
+void KeepPrivate(int fd, const std::filesystem::path& file, RackError::Stops stops) {
+  if (::fchmod(fd, 0600) != 0)
+    throw RackError(Describe(file, "cannot set the mode of", errno), stops);
+}
+
 // Non-blocking, so that a FIFO in the file's place is refused instead of waited on.
-Fd OpenLockFile(const std::filesystem::path& file) {
+FileId IdOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// Whether the path names the file (no link to it).
+bool NamesFile(const FileId& opened, const std::filesystem::path& file) {
+  struct stat named {};
+  return ::lstat(file.c_str(), &named) == 0 && IdOf(named) == opened;
+}
+
+Fd OpenLockFile(const std::filesystem::path& file, FileId* opened = nullptr) {
   Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
   if (fd.get() < 0) {
     if (errno == ELOOP) throw RackError(file.string() + ": is a symbolic link, not a lock file");
@@ -81,17 +96,10 @@ Fd OpenLockFile(const std::filesystem::path& file) {
   const struct stat info = Stat(fd.get(), file);
   if (!S_ISREG(info.st_mode)) throw RackError(file.string() + ": is not a regular file");
   CheckOwn(info, file, "lock file");
+  // Made just now under a umask that took owner bits away: the next program could not open it.
+  if ((info.st_mode & 0600) != 0600) KeepPrivate(fd.get(), file, RackError::Stops::EveryCall);
+  if (opened != nullptr) *opened = IdOf(info);
   return fd;
-}
-
-bool IsSameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool NamesFile(int fd, const std::filesystem::path& file) {
-  struct stat held {
-  }, named{};
-  return ::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && IsSameFile(held, named);
 }
 
 void WriteAll(int fd, std::string_view content, const std::filesystem::path& file) {
@@ -105,26 +113,156 @@ void WriteAll(int fd, std::string_view content, const std::filesystem::path& fil
 
 // Turns, as at a counter: each waiter draws the next number and takes the lock when its number
 // is served, so that a process that has just let the lock go cannot take it again ahead of the
-// others. The two counters live at the start of the lock file, shared by every process that maps
-// it. A waiter that died holding a number would stop the queue: after kPatience any waiter may
-// take the lock when it is free, and whoever takes it serves the numbers up to its own.
-struct Turns {
-  std::uint64_t next;
-  std::uint64_t served;
+// others. The counters of the rack's lock and of the port lie in the lock file, read and written
+// with pread and pwrite under a lock on their own bytes, never through a mapping: a lock file
+// truncated or a full disk costs the turns, never the process. A record that cannot be read
+// whole counts as no turns drawn; a waiter whose number cannot be written waits without one.
+// A waiter that died holding a number would stop the queue: when no number has been served for
+// kPatience, any waiter may take the lock when it is free, and whoever takes it serves the
+// numbers up to its own when it lets the lock go.
+struct Counters {
+  std::uint64_t next = 0, served = 0;
+  // Until when (steady clock, nanoseconds) the holder that has just closed the port keeps its
+  // turn for its next open; 0 once the turn is served.
+  std::int64_t handover = 0;
+  std::uint64_t check = 0;  // tells a whole record from a torn or damaged one
 };
+constexpr off_t kRackTurns = 0;
+constexpr off_t kPortTurns = sizeof(Counters);
 constexpr auto kPatience = std::chrono::milliseconds(20);
-// How long the next waiter spins for the lock before it sleeps: far longer than a call, far
-// shorter than a holder that has stopped.
-constexpr auto kSpin = std::chrono::milliseconds(2);
-constexpr auto kCall = std::chrono::microseconds(15);  // about what one call holds the lock
-constexpr auto kLongestPause = std::chrono::microseconds(500);
+constexpr auto kShortestPause = std::chrono::microseconds(20);
+constexpr auto kLongestPause = std::chrono::milliseconds(20);
+// What one turn takes at first guess, before the waiter has seen any served: about a call for
+// the rack, a port cycle (open, two calls, close) for the port.
+constexpr auto kRackTurn = std::chrono::microseconds(15);
+constexpr auto kPortTurn = std::chrono::microseconds(150);
+// A holder that closes the port while others wait for it may open it again within kHandover,
+// kPortRun times in a row, before the next in turn: a new holder first reads the state the last
+// one wrote, which costs more than a cycle of its own.
+constexpr auto kHandover = std::chrono::microseconds(500);
+constexpr int kPortRun = 4;
+
+std::uint64_t CheckOf(const Counters& c) {
+  return c.next ^ (c.served * 0x9e3779b97f4a7c15u) ^
+         (static_cast<std::uint64_t>(c.handover) * 0xc2b2ae3d27d4eb4fu) ^ 0x6d7a34616f2d7475u;
+}
+
+std::int64_t Nanoseconds(std::chrono::steady_clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+std::optional<Counters> ReadCounters(int fd, off_t at) {
+  Counters c;
+  const ssize_t n = ::pread(fd, &c, sizeof c, at);
+  if (n == 0) return Counters{};
+  if (n != static_cast<ssize_t>(sizeof c) || c.check != CheckOf(c)) return std::nullopt;
+  return c;
+}
+
+// Runs change on the counters at `at` under a lock on their bytes (an open file description's
+// lock, which flock does not see); false when they could not be written by the deadline.
+template <typename Change>
+bool UpdateCounters(int fd, off_t at, Change change,
+                    std::chrono::steady_clock::time_point deadline) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = at;
+  range.l_len = sizeof(Counters);
+  while (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+    if ((errno != EAGAIN && errno != EACCES && errno != EINTR) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(kShortestPause);
+  }
+  Counters c = ReadCounters(fd, at).value_or(Counters{});
+  change(c);
+  c.check = CheckOf(c);
+  const bool written = ::pwrite(fd, &c, sizeof c, at) == static_cast<ssize_t>(sizeof c);
+  range.l_type = F_UNLCK;
+  ::fcntl(fd, F_OFD_SETLK, &range);
+  return written;
+}
+
+std::optional<std::uint64_t> Draw(int fd, off_t at,
+                                  std::chrono::steady_clock::time_point deadline) {
+  std::uint64_t drawn = 0;
+  if (!UpdateCounters(
+          fd, at, [&](Counters& c) { drawn = c.next++; }, deadline)) {
+    return std::nullopt;
+  }
+  return drawn;
+}
 
 // Serves every number up to and including turn, unless a later one is served already.
-void Serve(Turns& turns, std::uint64_t turn) {
-  std::atomic_ref served(turns.served);
-  std::uint64_t now = served.load();
-  while (static_cast<std::int64_t>(now - (turn + 1)) < 0 &&
-         !served.compare_exchange_weak(now, turn + 1)) {
+void Serve(int fd, off_t at, std::uint64_t turn) {
+  UpdateCounters(
+      fd, at,
+      [&](Counters& c) {
+        if (static_cast<std::int64_t>(c.served - (turn + 1)) < 0) c.served = turn + 1;
+        c.handover = 0;
+      },
+      std::chrono::steady_clock::now() + kPatience);
+}
+
+// Whether the last holder's handover is under way. One further off than a handover lasts is
+// another clock's (a process in another time namespace), and holds nobody up.
+bool IsHandingOver(const Counters& c, std::chrono::steady_clock::time_point now) {
+  return c.handover >= Nanoseconds(now) && c.handover <= Nanoseconds(now + kHandover);
+}
+
+// Waits for take() to have the lock, in turn (turn set) or whenever it is free, until deadline;
+// sleeps between the tries, about as long as the turns ahead take. untake() lets the lock go
+// again when it was had out of turn while the queue still moves.
+template <typename Take, typename Untake>
+bool WaitInTurn(int fd, off_t at, std::optional<std::uint64_t> turn,
+                std::chrono::microseconds perTurn, std::chrono::steady_clock::time_point deadline,
+                Take take, Untake untake) {
+  using std::chrono::steady_clock;
+  std::optional<std::uint64_t> seen;
+  steady_clock::time_point progress = steady_clock::now();  // when served last changed
+  for (;;) {
+    const steady_clock::time_point now = steady_clock::now();
+    std::int64_t ahead = 0;
+    // The last holder's handover: under way, or run out.
+    bool handingOver = false, handedOver = false;
+    if (turn) {
+      const std::optional<Counters> c = ReadCounters(fd, at);
+      handingOver = c && IsHandingOver(*c, now);
+      handedOver = c && c->handover != 0 && !handingOver;
+      if (c && c->served != seen) {
+        if (seen && c->served - *seen < 1000) {
+          const auto sample = (now - progress) / static_cast<std::int64_t>(c->served - *seen);
+          perTurn =
+              (3 * perTurn + std::chrono::duration_cast<std::chrono::microseconds>(sample)) / 4;
+        }
+        seen = c->served;
+        progress = now;
+      }
+      ahead = seen ? static_cast<std::int64_t>(*turn - *seen) : 1;
+    }
+    const bool stalled = now - progress >= kPatience;
+    if (ahead <= 0 || (ahead == 1 && handedOver) || (stalled && !handingOver)) {
+      if (take()) {
+        if (ahead <= 0) return true;
+        // Out of turn: only when nobody has been served meanwhile, nor handed the port over.
+        const std::optional<Counters> c = ReadCounters(fd, at);
+        if (!c || (c->served == seen && !IsHandingOver(*c, steady_clock::now()))) {
+          return true;
+        }
+        untake();
+        continue;
+      }
+    }
+    if (now >= deadline) return false;
+    // Next: polls often, since a turn often ends early. Further back: wakes about when it may
+    // be next, so that a long queue costs few wake-ups.
+    std::chrono::microseconds pause = kShortestPause;
+    if (ahead > 1) pause = (ahead - 1) * perTurn / 2;
+    if (stalled) pause = std::chrono::milliseconds(1);
+    std::this_thread::sleep_for(
+        std::clamp<std::chrono::microseconds>(pause, kShortestPause, kLongestPause));
   }
 }
 
@@ -192,95 +330,129 @@ TimePoint MonotonicNow() {
   return TimePoint(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
 }
 
-void RackLock::Open() {
-  Fd fd = OpenLockFile(file_);
-  // Growing the file to hold the counters is the same in every process: none loses them.
-  if (Stat(fd.get(), file_).st_size < static_cast<off_t>(sizeof(Turns)) &&
-      ::ftruncate(fd.get(), sizeof(Turns)) != 0) {
-    throw RackError(Describe(file_, "cannot grow the lock file", errno));
-  }
-  void* at = ::mmap(nullptr, sizeof(Turns), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
-  if (at == MAP_FAILED) throw RackError(Describe(file_, "cannot map the lock file", errno));
-  handle_ = fd.release();
-  turns_ = at;
-}
+void RackLock::Open() { handle_ = OpenLockFile(file_, &opened_).release(); }
 
 void RackLock::Close() noexcept {
-  if (turns_ != nullptr) ::munmap(turns_, sizeof(Turns));
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
-  turns_ = nullptr;
   handle_ = -1;
 }
 
 RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn turn) {
-  using std::chrono::steady_clock;
-  const steady_clock::time_point start = steady_clock::now();
-  const steady_clock::time_point deadline = start + bound;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   for (;;) {
     if (handle_ < 0) Open();
     const int fd = static_cast<int>(handle_);
-    Turns& turns = *static_cast<Turns*>(turns_);
     turn_.reset();
-    if (turn == Turn::InTurn) turn_ = std::atomic_ref(turns.next).fetch_add(1);
-    std::chrono::microseconds pause(5);
-    steady_clock::time_point next = start;  // since when this waiter is next, or may take it
-    for (;;) {
-      const steady_clock::time_point now = steady_clock::now();
-      const auto ahead =
-          turn_ ? static_cast<std::int64_t>(*turn_ - std::atomic_ref(turns.served).load()) : 0;
-      if (ahead <= 0 || now - start >= kPatience) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-          throw RackError(Describe(file_, "cannot lock", errno));
-        }
-      }
-      if (now >= deadline) {
-        // Served, so that those behind need not wait out their patience.
-        if (turn_) Serve(turns, *turn_);
-        throw RackError(file_.string() + ": the rack has been held by another program for " +
-                        std::to_string(bound.count()) +
-                        " ms (one stopped, or held in a debugger?)");
-      }
-      if (ahead <= 1 && now - next < kSpin) {
-        // Next: the lock is about to be free, and a sleep would leave it idle.
-        std::this_thread::yield();
-      } else {
-        if (ahead > 1) next = now;
-        // About as long as the calls ahead take, so that a turn that comes is not slept through.
-        pause =
-            ahead > 1 ? std::min(ahead * kCall, kLongestPause) : std::min(pause * 2, kLongestPause);
-        std::this_thread::sleep_for(pause);
-      }
+    if (turn == Turn::InTurn) turn_ = Draw(fd, kRackTurns, deadline);
+    const bool had = WaitInTurn(
+        fd, kRackTurns, turn_, kRackTurn, deadline,
+        [&] {
+          if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+          if (errno != EWOULDBLOCK && errno != EINTR) {
+            throw RackError(Describe(file_, "cannot lock", errno));
+          }
+          return false;
+        },
+        [&] { ::flock(fd, LOCK_UN); });
+    if (!had) {
+      // Served, so that those behind need not wait out their patience.
+      if (turn_) Serve(fd, kRackTurns, *turn_);
+      throw RackError(file_.string() + ": the rack has been held by another program for " +
+                      std::to_string(bound.count()) + " ms (one stopped, or held in a debugger?)");
     }
     // Replaced or deleted since it was opened: the lock on the old file keeps nobody out.
-    if (NamesFile(fd, file_)) return Held(*this);
-    if (turn_) Serve(turns, *turn_);
+    if (NamesFile(opened_, file_)) return Held(*this);
+    Unlock();
     Close();
   }
 }
 
 void RackLock::Unlock() noexcept {
-  if (turn_) Serve(*static_cast<Turns*>(turns_), *turn_);
+  if (turn_) Serve(static_cast<int>(handle_), kRackTurns, *turn_);
+  turn_.reset();
   ::flock(static_cast<int>(handle_), LOCK_UN);
+}
+
+FileLock RackLock::WaitForPort(const std::filesystem::path& portFile,
+                               std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  if (handle_ < 0) Open();
+  const int fd = static_cast<int>(handle_);
+  if (portTurn_ && std::chrono::steady_clock::now() < portKept_) {
+    // Opened again within the handover: still this process's turn unless another took it.
+    const std::optional<Counters> c = ReadCounters(fd, kPortTurns);
+    if (c && c->served == *portTurn_) {
+      if (std::optional<FileLock> port = FileLock::Try(portFile)) {
+        ++portRun_;
+        return std::move(*port);
+      }
+    }
+  }
+  PortDone();
+  // Nobody waits or holds it in turn: a free port is taken without a number.
+  if (const std::optional<Counters> c = ReadCounters(fd, kPortTurns); c && c->next == c->served) {
+    if (std::optional<FileLock> port = FileLock::Try(portFile)) return std::move(*port);
+  }
+  portTurn_ = Draw(fd, kPortTurns, deadline);
+  portRun_ = 1;
+  std::optional<FileLock> port;
+  try {
+    if (WaitInTurn(
+            fd, kPortTurns, portTurn_, kPortTurn, deadline,
+            [&] { return (port = FileLock::Try(portFile)).has_value(); }, [&] { port.reset(); })) {
+      return std::move(*port);
+    }
+  } catch (const RackError&) {
+    PortDone();
+    throw;
+  }
+  PortDone();
+  throw PortHeld(portFile, bound);
+}
+
+void RackLock::PortDone() noexcept {
+  if (portTurn_ && handle_ >= 0) Serve(static_cast<int>(handle_), kPortTurns, *portTurn_);
+  portTurn_.reset();
+}
+
+void RackLock::PortClosed() noexcept {
+  const auto now = std::chrono::steady_clock::now();
+  const auto until = now + kHandover;
+  if (portTurn_ && handle_ >= 0 && portRun_ < kPortRun &&
+      UpdateCounters(
+          static_cast<int>(handle_), kPortTurns,
+          [&](Counters& c) { c.handover = Nanoseconds(until); }, now + kPatience)) {
+    portKept_ = until;
+  } else {
+    PortDone();
+  }
 }
 
 std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
   for (;;) {
-    Fd fd = OpenLockFile(file);
+    FileId opened;
+    Fd fd = OpenLockFile(file, &opened);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) return std::nullopt;
       throw RackError(Describe(file, "cannot lock", errno));
     }
-    if (NamesFile(fd.get(), file)) return FileLock(fd.release());
+    if (NamesFile(opened, file)) return FileLock(fd.release(), opened);
   }
 }
 
 bool FileLock::IsAt(const std::filesystem::path& file) const {
-  return handle_ >= 0 && NamesFile(static_cast<int>(handle_), file);
+  return handle_ >= 0 && NamesFile(opened_, file);
+}
+
+std::string FileLock::Identity() const {
+  // An open file keeps its inode: no file made meanwhile can have its number.
+  if (handle_ < 0) return "";
+  return std::to_string(opened_.first) + ":" + std::to_string(opened_.second);
 }
 
 void FileLock::Sign() const {
-  const std::string signature = Signature(std::to_string(::getpid()), ProgramName());
+  static const std::string name = ProgramName();
+  const std::string signature = Signature(std::to_string(::getpid()), name);
   // Best effort: who holds the port is shown, nothing depends on it. Written over the last
   // signature at the same length, which spares the file system a truncation.
   [[maybe_unused]] const ssize_t n =
@@ -315,30 +487,42 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
                      std::to_string(kMaxFileSize / 1024) + " KiB)");
   };
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) throw tooLarge();
-  // The file may have grown since: read no further than the limit.
-  std::string content;
-  content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[8192];
+  // Read in place, in one go when the file is as large as it was; it may have grown since: read
+  // no further than the limit.
+  std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t size = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw RackError(Describe(file, "cannot read", errno));
-    if (n == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > kMaxFileSize) throw tooLarge();
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+    if (size > kMaxFileSize) throw tooLarge();
+    if (size == content.size()) content.resize(std::min<std::size_t>(size * 2, kMaxFileSize + 1));
   }
+  content.resize(size);
+  return content;
 }
 
 void ReplaceContent(const std::filesystem::path& target, const std::filesystem::path& temp,
                     std::string_view content) {
   constexpr auto kChanges = RackError::Stops::Changes;
-  // A temp file left by a process that died here is stale: whoever holds the rack's lock owns it.
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
-    throw RackError(Describe(temp, "cannot remove", errno), kChanges);
-  }
   {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    auto create = [&] {
+      return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    int made = create();
+    // A temp file left by a process that died here is stale: whoever holds the rack's lock
+    // owns it.
+    if (made < 0 && errno == EEXIST) {
+      if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
+        throw RackError(Describe(temp, "cannot remove", errno), kChanges);
+      }
+      made = create();
+    }
+    Fd fd(made);
     if (fd.get() < 0) throw RackError(Describe(temp, "cannot create", errno), kChanges);
+    KeepPrivate(fd.get(), temp, kChanges);
     WriteAll(fd.get(), content, temp);
     if (::close(fd.release()) != 0)
       throw RackError(Describe(temp, "cannot write", errno), kChanges);

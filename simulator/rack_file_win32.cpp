@@ -177,6 +177,23 @@ void RackLock::Unlock() noexcept {
   ::UnlockFileEx(reinterpret_cast<HANDLE>(handle_), 0, 1, 0, &at);
 }
 
+// Tried again and again as the rack's lock is, without turns.
+FileLock RackLock::WaitForPort(const std::filesystem::path& portFile,
+                               std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  auto pause = std::chrono::microseconds(50);
+  for (;;) {
+    if (std::optional<FileLock> port = FileLock::Try(portFile)) return std::move(*port);
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(1000));
+  }
+  throw PortHeld(portFile, bound);
+}
+
+void RackLock::PortDone() noexcept {}
+void RackLock::PortClosed() noexcept {}
+
 std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
   OwnedHandle handle = OpenLockFile(file);
   if (Lock(handle.get(), LOCKFILE_FAIL_IMMEDIATELY)) {
@@ -189,6 +206,8 @@ std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
 
 // Held without FILE_SHARE_DELETE, the file cannot be deleted or replaced under its lock.
 bool FileLock::IsAt(const std::filesystem::path&) const { return handle_ != -1; }
+
+std::string FileLock::Identity() const { return ""; }
 
 void FileLock::Sign() const {
   const std::string signature = Signature(std::to_string(::GetCurrentProcessId()), ProgramName());

@@ -28,29 +28,84 @@ std::string Digest(std::string_view text) {
 
 }  // namespace
 
-SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot)
+SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot,
+                       std::chrono::milliseconds bound)
     : file_(std::move(file.make_preferred())),
       lockFile_(WithSuffix(file_, ".lock")),
-      portFile_(WithSuffix(file_, ".port")),
+      portPath_(WithSuffix(file_, ".port")),
       tempFile_(WithSuffix(file_, ".tmp")),
       layoutFile_(file_.parent_path() / "layout.toml"),
       createFolder_(createFolder),
+      bound_(bound),
       boot_(std::move(boot)),
       backplane_(std::move(clock)),
       lock_(lockFile_) {}
 
-void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power power) {
+void SharedRack::CheckPlace() {
   std::error_code error;
   if (std::filesystem::is_directory(file_, error)) {
     throw RackError(file_.string() + ": is a folder; the rack needs a file name");
   }
   if (createFolder_) MakePrivateFolders(file_.parent_path());
   CheckFolder(file_.parent_path());
-  const RackLock::Held held =
-      lock_.Wait(kLockBound, port_ ? RackLock::Turn::OutOfTurn : RackLock::Turn::InTurn);
-  KeepThePort();
+}
 
-  const std::optional<std::string> layoutText = ReadFileIfPresent(layoutFile_);
+void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power power) {
+  // Where the rack lives is checked before the first call and after one that failed; from then
+  // on, whenever what a call reads has changed. A call that finds the rack as this process left
+  // it checks, reads and writes nothing more than it must.
+  const bool placeChecked = inStepWithFile_;
+  if (!placeChecked) CheckPlace();
+  const RackLock::Held held =
+      lock_.Wait(bound_, port_ ? RackLock::Turn::OutOfTurn : RackLock::Turn::InTurn);
+
+  std::optional<std::string> layoutText = ReadFileIfPresent(layoutFile_);
+  // Reset never reads the old file: it is how a broken one is replaced.
+  std::optional<std::string> text =
+      power == Power::Factory ? std::nullopt : ReadFileIfPresent(file_);
+  const bool unchanged = placeChecked && power == Power::AsDue && text && text == lastText_ &&
+                         layoutText == lastLayout_;
+  // Until this call has stored what it did, the modules here may differ from the file's.
+  inStepWithFile_ = false;
+
+  bool store = false;
+  if (!unchanged) {
+    if (placeChecked) CheckFolder(file_.parent_path());
+    store = Load(text, layoutText, power);
+    // A program that took another port file than the one this process holds has said so in
+    // the rack file: while it is unchanged, nobody else can have opened the port.
+    KeepThePort();
+  }
+  if (port_ && heldPortFile_ != recordedPortFile_) {
+    recordedPortFile_ = heldPortFile_;
+    store = true;
+  }
+  const std::uint64_t revision = backplane_.Revision();
+  call(backplane_);
+  store = store || backplane_.Revision() != revision;
+
+  if (store) {
+    const StoredRack stored{boot_, layoutDigest_, recordedPortFile_, backplane_.State()};
+    std::string next = WriteState(stored);
+    try {
+      ReplaceContent(file_, tempFile_, next);
+    } catch (const RackError& e) {
+      // Without a rack file to read, no call goes through.
+      if (!text) throw RackError(e.what());
+      throw;
+    }
+    ++counts_.writes;
+    lastText_ = std::move(next);
+  } else if (!unchanged) {
+    lastText_ = std::move(text);
+  }
+  lastLayout_ = std::move(layoutText);
+  ++counts_.calls;
+  inStepWithFile_ = true;
+}
+
+bool SharedRack::Load(const std::optional<std::string>& text,
+                      const std::optional<std::string>& layoutText, Power power) {
   const std::string digest = layoutText ? Digest(*layoutText) : std::string(kBuiltInLayout);
   std::optional<Layout> layout;
   auto modules = [&]() -> std::span<const ModuleSpec> {
@@ -58,80 +113,81 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
     if (!layout) layout = ParseLayout(*layoutText, layoutFile_);
     return layout->Modules();
   };
-
-  // Reset never reads the old file: it is how a broken one is replaced.
-  const std::optional<std::string> text =
-      power == Power::Factory ? std::nullopt : ReadFileIfPresent(file_);
-  StoredRack stored;
+  layoutDigest_ = digest;
   if (!text) {
     backplane_.FactoryReset(modules());
-  } else {
-    if (text != lastText_) {
-      lastStored_ = ReadState(*text, file_);
-      lastText_ = *text;
-    }
-    stored = lastStored_;
-    backplane_.Restore(stored.rack);
-    if (power == Power::Cycle || !IsSameBoot(stored.boot, boot_) || stored.layoutDigest != digest) {
-      backplane_.PowerUp(modules());
-    }
+    recordedPortFile_.clear();
+    return true;
   }
-  stored.boot = boot_;
-  stored.layoutDigest = digest;
-
-  call(backplane_);
-
-  stored.rack = backplane_.State();
-  if (text && text == lastText_ && stored == lastStored_) {
-    ++done_.calls;
-    return;
+  StoredRack stored = ReadState(*text, file_);
+  recordedPortFile_ = std::move(stored.portFile);
+  backplane_.Restore(std::move(stored.rack));
+  if (power == Power::Cycle || !IsSameBoot(stored.boot, boot_) || stored.layoutDigest != digest) {
+    backplane_.PowerUp(modules());
+    return true;
   }
-  std::string next = WriteState(stored);
-  try {
-    ReplaceContent(file_, tempFile_, next);
-  } catch (const RackError& e) {
-    // Without a rack file to read, no call goes through.
-    if (!text) throw RackError(e.what());
-    throw;
-  }
-  ++done_.calls;
-  ++done_.writes;
-  lastText_ = std::move(next);
-  lastStored_ = std::move(stored);
+  // The same boot told in other words (IsSameBoot allows for that) is stored as this one tells it.
+  return stored.boot != boot_;
 }
 
-// Under the rack's lock, so that no other process opens the port meanwhile.
+// A turn kept for the next open is given up too.
+SharedRack::~SharedRack() { lock_.PortDone(); }
+
+// Under the rack's lock. A port file deleted or replaced since it was locked lets another
+// program open the port, perhaps already has: the port is lost, never taken again.
 void SharedRack::KeepThePort() {
-  if (!port_ || port_->IsAt(portFile_)) return;
-  port_ = FileLock::Try(portFile_);
-  if (port_) {
-    port_->Sign();
+  if (port_ && !port_->IsAt(portPath_)) DropThePort();
+}
+
+void SharedRack::DropThePort(bool closed) {
+  if (backplane_.OpenPort() != nullptr) backplane_.uart_Close(backplane_.OpenPort());
+  // Before the port comes free, so that the next in turn takes it.
+  if (closed) {
+    lock_.PortClosed();
   } else {
-    backplane_.uart_Close(backplane_.OpenPort());  // another program has it now
+    lock_.PortDone();
   }
+  port_.reset();
 }
 
 Handle SharedRack::Open(const char* connection) {
-  // The rack first: one that cannot be used opens no port. The port itself is this process's.
-  Transact([](Backplane&) {}, Power::AsDue);
   if (port_) return nullptr;
-  std::optional<FileLock> lock = FileLock::Try(portFile_);
-  if (!lock) return nullptr;
-  Handle port = backplane_.uart_Open(connection);
-  if (port != nullptr) {
-    lock->Sign();
-    port_ = std::move(lock);
+  const Handle port = backplane_.uart_Open(connection);
+  if (port == nullptr) return nullptr;
+  // The port first, without the rack: waiting openers keep no call of its holder waiting.
+  try {
+    if (!inStepWithFile_) CheckPlace();
+    port_ = lock_.WaitForPort(portPath_, bound_);
+  } catch (const RackError&) {
+    backplane_.uart_Close(port);
+    throw;
   }
-  return port;
+  port_->Sign();
+  heldPortFile_ = port_->Identity();
+  // Then the rack: one that cannot be used opens no port. Under its lock, the previous holder
+  // has made its last call, and makes no other: where this port file is another than the one
+  // the rack file names, this call records it, and the holder's next call sees the change.
+  try {
+    Transact([](Backplane&) {}, Power::AsDue);
+  } catch (const RackError&) {
+    DropThePort();
+    throw;
+  }
+  return HoldsPort(port) ? port : nullptr;
 }
 
 std::int32_t SharedRack::Close(Handle port) {
   if (!HoldsPort(port)) return 0;
   // The port comes free even when the rack has failed meanwhile.
-  const std::int32_t closed = backplane_.uart_Close(port);
-  if (closed != 0) port_.reset();
-  Transact([](Backplane&) {}, Power::AsDue);
-  return closed;
+  try {
+    Transact([](Backplane&) {}, Power::AsDue);
+  } catch (const RackError&) {
+    DropThePort();
+    throw;
+  }
+  if (!HoldsPort(port)) return 0;  // lost at this call
+  DropThePort(true);
+  return 1;
 }
 
 void SharedRack::PowerCycle() {
@@ -142,7 +198,7 @@ void SharedRack::FactoryReset() {
   Transact([](Backplane&) {}, Power::Factory);
 }
 
-RackState SharedRack::Look() {
+RackState SharedRack::ModulesNow() {
   return Run([](Backplane& b) {
     b.ApplyDueTrips();
     return b.State();
@@ -150,8 +206,8 @@ RackState SharedRack::Look() {
 }
 
 std::optional<std::string> SharedRack::PortHolder() {
-  if (!port_ && FileLock::Try(portFile_)) return std::nullopt;
-  const std::string signer = LockSigner(portFile_);
+  if (!port_ && FileLock::Try(portPath_)) return std::nullopt;
+  const std::string signer = LockSigner(portPath_);
   return signer.empty() ? "another program" : signer;
 }
 

@@ -5,9 +5,10 @@
 // powers up when the file is new, when the machine has booted since the last power-up, or when the
 // layout file (layout.toml beside FILE) has changed. A file that cannot be read is kept as it is
 // and fails every call. The port is held across processes by a lock on FILE.port for as long as it
-// is open, so it comes free when its holder ends, however it ends; a port file deleted or replaced
-// while held is taken again at the holder's next call, and the port is lost when another has it by
-// then.
+// is open, so it comes free when its holder ends, however it ends; an open waits for it, in turn,
+// as long as for the rack. A port file deleted or replaced while held loses the port at the
+// holder's first call after another program took the port on the new one: that program records
+// in FILE which port file it holds, so a call that finds FILE unchanged need not look again.
 #pragma once
 
 #include <filesystem>
@@ -25,9 +26,13 @@ namespace zubsim {
 class SharedRack {
  public:
   // createFolder: make the file's folder when it is missing (for the user's default rack).
-  // Tests give a clock and a boot of their own.
+  // Tests give a clock, a boot and a bound on the waits of their own.
   explicit SharedRack(std::filesystem::path file, bool createFolder = false,
-                      Clock clock = MonotonicNow, std::string boot = BootId());
+                      Clock clock = MonotonicNow, std::string boot = BootId(),
+                      std::chrono::milliseconds bound = kLockBound);
+  SharedRack(SharedRack&&) = default;
+  SharedRack& operator=(SharedRack&&) = delete;
+  ~SharedRack();
 
   const std::filesystem::path& File() const { return file_; }
   const std::filesystem::path& LayoutFile() const { return layoutFile_; }
@@ -44,7 +49,7 @@ class SharedRack {
   void PowerCycle();
   void FactoryReset();
   // The modules as they are now, with every due trip applied.
-  RackState Look();
+  RackState ModulesNow();
   // Null while the port is free; else who holds it ("process 1234 (mz4ao)", or "another
   // program" when the holder cannot be told).
   std::optional<std::string> PortHolder();
@@ -61,26 +66,39 @@ class SharedRack {
   }
   // How many calls on the rack went through, and how many of them stored a change: a fault is
   // mended once a call of the kind it stopped goes through.
-  struct Progress {
+  struct CallCounts {
     std::uint64_t calls = 0, writes = 0;
   };
-  Progress Done() const { return done_; }
+  CallCounts Counts() const { return counts_; }
 
  private:
   enum class Power { AsDue, Cycle, Factory };
   void Transact(const std::function<void(Backplane&)>& call, Power power);
+  // Puts the modules of the rack file's text (none: a new rack) into backplane_, powered up as
+  // due; true when they then differ from what the file holds.
+  bool Load(const std::optional<std::string>& text, const std::optional<std::string>& layoutText,
+            Power power);
+  void CheckPlace();
   void KeepThePort();
+  void DropThePort(bool closed = false);
 
-  std::filesystem::path file_, lockFile_, portFile_, tempFile_, layoutFile_;
+  std::filesystem::path file_, lockFile_, portPath_, tempFile_, layoutFile_;
   bool createFolder_;
+  std::chrono::milliseconds bound_;
   std::string boot_;
   Backplane backplane_;
   RackLock lock_;
   std::optional<FileLock> port_;  // while this process has the port open
-  Progress done_;
-  // What the file held at this process's last look, so an unchanged file is not parsed again.
-  std::optional<std::string> lastText_;
-  StoredRack lastStored_;
+  CallCounts counts_;
+  // What the rack and layout files held at this process's last call, so that unchanged files
+  // are neither parsed nor checked again, and the digest of that layout.
+  std::optional<std::string> lastText_, lastLayout_;
+  std::string layoutDigest_;
+  // The port file the rack file names (StoredRack::portFile), and the one port_ holds.
+  std::string recordedPortFile_, heldPortFile_;
+  // Whether the last call went through: backplane_ then holds the modules of lastText_, and the
+  // rack's place has been checked.
+  bool inStepWithFile_ = false;
 };
 
 }  // namespace zubsim

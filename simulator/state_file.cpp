@@ -16,8 +16,8 @@ constexpr std::string_view kHeader =
 // Every key of the file, for the writer and the reader alike.
 namespace key {
 constexpr std::string_view kVersion = "version", kBoot = "boot", kLayout = "layout",
-                           kModule = "module", kRemembered = "remembered", kSlot = "slot",
-                           kModel = "model", kPowerOnRead = "power_on_read",
+                           kPortFile = "port_file", kModule = "module", kRemembered = "remembered",
+                           kSlot = "slot", kModel = "model", kPowerOnRead = "power_on_read",
                            kWatchdogTimeout = "watchdog_timeout",
                            kCountdownStart = "countdown_start_ns", kTripped = "tripped",
                            kOutput = "output", kPowerOn = "power_on", kSafe = "safe";
@@ -27,7 +27,7 @@ using Faults = TomlFaults;
 
 const toml::node& Field(const toml::table& table, std::string_view key, const Faults& faults) {
   const toml::node* node = table.get(key);
-  if (node == nullptr) faults.At(table, "no " + std::string(key));
+  if (node == nullptr) faults.Fail(table, "no " + std::string(key));
   return *node;
 }
 
@@ -35,25 +35,25 @@ template <typename T>
 T Exact(const toml::table& table, std::string_view key, const Faults& faults) {
   const toml::node& node = Field(table, key, faults);
   const std::optional<T> value = node.value_exact<T>();
-  if (!value) faults.At(node, std::string(key) + " has the wrong type");
+  if (!value) faults.Fail(node, std::string(key) + " has the wrong type");
   return *value;
 }
 
 std::int64_t Integer(const toml::table& table, std::string_view key, std::int64_t low,
                      std::int64_t high, const Faults& faults) {
   const auto value = Exact<std::int64_t>(table, key, faults);
-  if (value < low || value > high) faults.At(*table.get(key), std::string(key) + " out of range");
+  if (value < low || value > high) faults.Fail(*table.get(key), std::string(key) + " out of range");
   return value;
 }
 
 std::vector<float> Values(const toml::table& table, std::string_view key, const Faults& faults) {
   const toml::array* array = Field(table, key, faults).as_array();
-  if (array == nullptr || array->empty()) faults.At(table, std::string(key) + " is no list");
+  if (array == nullptr || array->empty()) faults.Fail(table, std::string(key) + " is no list");
   std::vector<float> values;
   for (const toml::node& node : *array) {
     const std::optional<double> value = node.value_exact<double>();
     if (!value || !(*value >= kMinOutput && *value <= kMaxOutput)) {
-      faults.At(node, std::string(key) + " holds a value out of range");
+      faults.Fail(node, std::string(key) + " holds a value out of range");
     }
     values.push_back(static_cast<float>(*value));
   }
@@ -63,7 +63,7 @@ std::vector<float> Values(const toml::table& table, std::string_view key, const 
 ModuleState ReadModule(const toml::table& table, const Faults& faults) {
   ModuleState module;
   module.model = Exact<std::string>(table, key::kModel, faults);
-  if (module.model.empty()) faults.At(table, "a module without a model");
+  if (module.model.empty()) faults.Fail(table, "a module without a model");
   module.powerOnReadable = Exact<bool>(table, key::kPowerOnRead, faults);
   module.watchdogTimeout = static_cast<std::int32_t>(
       Integer(table, key::kWatchdogTimeout, 0, kMaxWatchdogTimeout, faults));
@@ -74,7 +74,7 @@ ModuleState ReadModule(const toml::table& table, const Faults& faults) {
   const std::vector<float> powerOn = Values(table, key::kPowerOn, faults);
   const std::vector<float> safe = Values(table, key::kSafe, faults);
   if (powerOn.size() != output.size() || safe.size() != output.size()) {
-    faults.At(table, "a module whose channels differ in number");
+    faults.Fail(table, "a module whose channels differ in number");
   }
   for (std::size_t i = 0; i < output.size(); ++i) {
     module.channels.push_back({output[i], powerOn[i], safe[i]});
@@ -167,6 +167,9 @@ std::string WriteState(const StoredRack& stored) {
   assign(key::kLayout);
   text(stored.layoutDigest);
   out += '\n';
+  assign(key::kPortFile);
+  text(stored.portFile);
+  out += '\n';
   for (std::size_t slot = 0; slot < stored.rack.slots.size(); ++slot) {
     if (stored.rack.slots[slot]) module(key::kModule, slot, *stored.rack.slots[slot]);
   }
@@ -184,10 +187,10 @@ void ReadModules(const toml::table& root, std::string_view name, const Faults& f
   const toml::node* list = root.get(name);
   if (list == nullptr) return;
   const toml::array* modules = list->as_array();
-  if (modules == nullptr) faults.At(*list, std::string(name) + " is no list");
+  if (modules == nullptr) faults.Fail(*list, std::string(name) + " is no list");
   for (const toml::node& node : *modules) {
     const toml::table* table = node.as_table();
-    if (table == nullptr) faults.At(node, "a module that is no table");
+    if (table == nullptr) faults.Fail(node, "a module that is no table");
     take(*table,
          static_cast<std::int32_t>(Integer(*table, key::kSlot, kFirstSlot, kLastSlot, faults)),
          ReadModule(*table, faults));
@@ -205,15 +208,19 @@ StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
                     std::to_string(version) + "; this one reads " + std::to_string(kStateVersion) +
                     ")");
   }
-  if (version != kStateVersion) faults.At(*root.get(key::kVersion), "unknown version");
+  if (version != kStateVersion) faults.Fail(*root.get(key::kVersion), "unknown version");
   StoredRack stored;
   stored.boot = Exact<std::string>(root, key::kBoot, faults);
   stored.layoutDigest = Exact<std::string>(root, key::kLayout, faults);
+  // Absent from the files of earlier builds.
+  if (root.get(key::kPortFile) != nullptr) {
+    stored.portFile = Exact<std::string>(root, key::kPortFile, faults);
+  }
   ReadModules(root, key::kModule, faults,
               [&](const toml::table& table, std::int32_t slot, ModuleState module) {
                 std::optional<ModuleState>& place =
                     stored.rack.slots[static_cast<std::size_t>(slot)];
-                if (place) faults.At(table, "two modules in one slot");
+                if (place) faults.Fail(table, "two modules in one slot");
                 place = std::move(module);
               });
   ReadModules(root, key::kRemembered, faults,

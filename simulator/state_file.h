@@ -14,6 +14,9 @@ inline constexpr std::int64_t kStateVersion = 1;
 struct StoredRack {
   std::string boot;          // the boot of the machine the rack was last powered up in
   std::string layoutDigest;  // of the layout file it was powered up with
+  // Which port file the program that last took the port holds (FileLock::Identity; empty when
+  // none has been recorded): one that takes another is then seen by every other at its next call.
+  std::string portFile;
   RackState rack;
   bool operator==(const StoredRack&) const = default;
 };

@@ -19,17 +19,17 @@ class TomlFaults {
   TomlFaults(const std::filesystem::path& file, std::string lead, std::string tail = "")
       : file_(file.string()), lead_(std::move(lead)), tail_(std::move(tail)) {}
 
-  [[noreturn]] void AtLine(std::uint32_t line, std::string_view fault) const {
+  [[noreturn]] void FailAtLine(std::uint32_t line, std::string_view fault) const {
     throw RackError(file_ + ":" + std::to_string(line) + ": " + lead_ + std::string(fault) + tail_);
   }
-  [[noreturn]] void At(const toml::node& node, std::string_view fault) const {
-    AtLine(node.source().begin.line, fault);
+  [[noreturn]] void Fail(const toml::node& node, std::string_view fault) const {
+    FailAtLine(node.source().begin.line, fault);
   }
   toml::table Parse(std::string_view text) const {
     try {
       return toml::parse(text, file_);
     } catch (const toml::parse_error& e) {
-      AtLine(e.source().begin.line, e.description());
+      FailAtLine(e.source().begin.line, e.description());
     }
   }
 

@@ -38,8 +38,8 @@ void Report(Rack &rack, const std::string &reason, zubsim::RackError::Stops stop
 }
 
 // Mended once a call of the kind the fault stopped has gone through.
-void ForgetMended(Rack &rack, zubsim::SharedRack::Progress before) {
-  const zubsim::SharedRack::Progress after = rack.shared->Done();
+void ForgetMended(Rack &rack, zubsim::SharedRack::CallCounts before) {
+  const zubsim::SharedRack::CallCounts after = rack.shared->Counts();
   const bool mended = rack.stops == zubsim::RackError::Stops::Changes
                           ? after.writes != before.writes
                           : after.calls != before.calls;
@@ -61,7 +61,7 @@ auto OnRack(Call call) -> std::invoke_result_t<Call, zubsim::SharedRack &> {
       const zubsim::RackLocation where = zubsim::FindRack();
       rack.shared.emplace(where.file, where.isDefault);
     }
-    const zubsim::SharedRack::Progress before = rack.shared->Done();
+    const zubsim::SharedRack::CallCounts before = rack.shared->Counts();
     auto result = call(*rack.shared);
     if (!rack.reported.empty()) ForgetMended(rack, before);
     return result;

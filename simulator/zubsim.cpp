@@ -100,7 +100,7 @@ bool Write(std::FILE* stream, const std::string& text) {
 }
 
 int Show(zubsim::SharedRack& rack) {
-  const zubsim::RackState state = rack.Look();
+  const zubsim::RackState state = rack.ModulesNow();
   const zubsim::TimePoint now = zubsim::MonotonicNow();
   std::error_code error;
   std::ostringstream out;

@@ -5,6 +5,7 @@
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,11 +15,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -49,14 +53,15 @@ std::string Slurp(int fd) {
 // One rack_client, with its standard streams on pipes.
 class Client {
  public:
-  Client(const std::vector<std::string>& steps, const Env& env, bool bound = false) {
+  Client(const std::vector<std::string>& steps, const Env& env, bool bound = false,
+         const char* program = RACK_CLIENT) {
     int in[2], out[2], err[2];
     // Close-on-exec: a client started later must not keep this one's input open.
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
         ::pipe2(err, O_CLOEXEC) != 0) {
       std::abort();
     }
-    std::vector<std::string> args{RACK_CLIENT};
+    std::vector<std::string> args{program};
     args.insert(args.end(), steps.begin(), steps.end());
     std::vector<std::string> vars;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -178,14 +183,20 @@ TEST_F(ProcessTest, AValueOneProcessWritesTheNextReads) {
             (Lines{"ok", "2.500000", "7.250000", "ok"}));
 }
 
-// Held by one process, the port fails uart_Open in another until the holder closes it or dies.
+// Held by one process longer than the bound, the port fails uart_Open in another, which says who
+// holds it, until the holder closes it or dies.
 TEST_F(ProcessTest, PortHeldByOneProcessIsRefusedToAnotherUntilTheHolderEnds) {
   for (const bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "holder killed" : "holder closes");
     Client holder({"open", "hold", "close"}, env_);
     ASSERT_EQ(holder.Line(), "ok");
     ASSERT_EQ(holder.Line(), "held");
-    EXPECT_EQ(RunClient({"open"}, env_), (Lines{"fail"}));
+    std::string errors;
+    EXPECT_EQ(RunClient({"open"}, env_, &errors), (Lines{"fail"}));
+    EXPECT_NE(errors.find("rack.toml.port: the port has been held by process "), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(" (rack_client) for 2000 ms"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "said once:\n" << errors;
     if (killed) {
       holder.Kill();
     } else {
@@ -196,6 +207,23 @@ TEST_F(ProcessTest, PortHeldByOneProcessIsRefusedToAnotherUntilTheHolderEnds) {
     EXPECT_EQ(RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env_),
               (Lines{"ok", "ok", "ok"}));
   }
+}
+
+// An open while another process holds the port waits for it, and has it once the holder closes it
+// within the bound.
+TEST_F(ProcessTest, OpenWaitsForThePortWhileItsHolderFinishes) {
+  Client holder({"open", "hold", "close"}, env_);
+  ASSERT_EQ(holder.Line(), "ok");
+  ASSERT_EQ(holder.Line(), "held");
+  Client waiter({"open", "write", "3", "1", "4", "2.5", "close"}, env_);
+  waiter.EndInput();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  holder.EndInput();
+  EXPECT_EQ(holder.Line(), "ok");
+  EXPECT_EQ(waiter.Line(), "ok");
+  EXPECT_EQ(waiter.Line(), "ok");
+  EXPECT_EQ(waiter.Line(), "ok");
+  EXPECT_EQ(waiter.Errors(), "");
 }
 
 // Writers killed at random instants leave the old state or the new one, never a torn one, and
@@ -306,25 +334,46 @@ TEST_F(ProcessTest, LockFileReplacedWhileWaitedOnIsLockedAgain) {
 }
 
 // The port file deleted while the port is held: the next program to open takes the port, and
-// its first holder loses it at its next call, so that no two programs ever work through it.
+// its first holder loses it at its next call, so that no two programs ever work through it; also
+// when the file is deleted again before that call, so that the first holder could lock a file
+// of its own. Deleted again, the second holder loses the port likewise to a third program.
 TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
-  Client first({"open", "hold", "write", "3", "1", "4", "1.5", "close"}, env_);
-  ASSERT_EQ(first.Line(), "ok");
-  ASSERT_EQ(first.Line(), "held");
-  std::filesystem::remove(file_.string() + ".port");
-  Client second({"open", "hold", "write", "3", "1", "4", "2.5", "close"}, env_);
-  ASSERT_EQ(second.Line(), "ok");
-  ASSERT_EQ(second.Line(), "held");
-  first.EndInput();
-  EXPECT_EQ(first.Line(), "fail") << "the first holder still writes";
-  EXPECT_EQ(first.Line(), "fail");
-  first.Wait();
-  EXPECT_EQ(RunClient({"open"}, env_), (Lines{"fail"})) << "the second holder's port";
-  second.EndInput();
-  EXPECT_EQ(second.Line(), "ok");
-  EXPECT_EQ(second.Line(), "ok");
-  EXPECT_EQ(RunClient({"open", "read", "3", "1", "4", "close"}, env_),
-            (Lines{"ok", "2.500000", "ok"}));
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "deleted again" : "deleted once");
+    Client first({"open", "hold", "write", "3", "1", "4", again ? "3.5" : "1.5", "close"}, env_);
+    ASSERT_EQ(first.Line(), "ok");
+    ASSERT_EQ(first.Line(), "held");
+    std::filesystem::remove(file_.string() + ".port");
+    Client second({"open", "hold", "write", "3", "1", "4", again ? "4.5" : "2.5", "close"}, env_);
+    ASSERT_EQ(second.Line(), "ok");
+    ASSERT_EQ(second.Line(), "held");
+    std::optional<Client> third;
+    if (again) {
+      std::filesystem::remove(file_.string() + ".port");
+      third.emplace(Lines{"open", "hold", "close"}, env_);
+      ASSERT_EQ(third->Line(), "ok");
+      ASSERT_EQ(third->Line(), "held");
+    }
+    first.EndInput();
+    EXPECT_EQ(first.Line(), "fail") << "the first holder still writes";
+    EXPECT_EQ(first.Line(), "fail");
+    first.Wait();
+    if (!again) {
+      EXPECT_EQ(RunClient({"open"}, env_), (Lines{"fail"})) << "the second's port";
+    }
+    second.EndInput();
+    EXPECT_EQ(second.Line(), again ? "fail" : "ok");
+    EXPECT_EQ(second.Line(), again ? "fail" : "ok");
+    second.Wait();
+    if (third) {
+      third->EndInput();
+      EXPECT_EQ(third->Line(), "ok");
+      third->Wait();
+    }
+    // Deleted again, neither of the first two holders wrote.
+    EXPECT_EQ(RunClient({"open", "read", "3", "1", "4", "close"}, env_),
+              (Lines{"ok", "2.500000", "ok"}));
+  }
 }
 
 // Each call holds the rack from its read to its write: another process changing the rack at the
@@ -351,7 +400,7 @@ TEST_F(ProcessTest, TwoProcessesChangingTheRackAtOnceLoseNothing) {
   cycler.join();
   EXPECT_EQ(cyclerFault, "");
   EXPECT_GT(cycles, 0);
-  const zubsim::RackState state = zubsim::SharedRack(file_).Look();
+  const zubsim::RackState state = zubsim::SharedRack(file_).ModulesNow();
   ASSERT_TRUE(state.slots[3]);
   for (long k = kWrites - 4; k < kWrites; ++k) {
     EXPECT_EQ(state.slots[3]->channels[static_cast<std::size_t>(k % 4)].powerOn,
@@ -400,25 +449,36 @@ TEST_F(ProcessTest, WhenOnlyWritesFailTheLibrarySaysSo) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
-// Under umask 000, what the rack makes is still the user's alone.
+// Under any umask, what the rack makes is its user's alone, and the next program opens it: one
+// that takes owner bits away too (0277, 0777) leaves no file that program cannot open.
 TEST_F(ProcessTest, FoldersAndFilesArePrivateWhateverTheUmask) {
-  const Env home = {
-      {"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}, {"HOME", folder_.string()}};
-  const mode_t before = ::umask(0);
-  const Lines lines = RunClient({"open", "close"}, home);
-  ::umask(before);
-  ASSERT_EQ(lines, (Lines{"ok", "ok"}));
-  const std::filesystem::path rack = folder_ / ".local/state/mz4_ao_poweron_safe";
-  for (const auto& [path, mode] :
-       std::vector<std::pair<std::filesystem::path, mode_t>>{{folder_ / ".local", 0700},
-                                                             {folder_ / ".local/state", 0700},
-                                                             {rack, 0700},
-                                                             {rack / "rack.toml", 0600},
-                                                             {rack / "rack.toml.lock", 0600},
-                                                             {rack / "rack.toml.port", 0600}}) {
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
-    EXPECT_EQ(info.st_mode & 07777, mode) << path;
+  for (const mode_t mask : {0000, 0277, 0377, 0777}) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mask));
+    SCOPED_TRACE(std::string("umask ") + octal);
+    const std::filesystem::path home = folder_ / (std::string("home-") + octal);
+    std::filesystem::create_directory(home);
+    const Env env = {
+        {"ZUBSIM_RACK", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}, {"HOME", home.string()}};
+    const mode_t before = ::umask(mask);
+    const Lines first =
+        RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env, nullptr, true);
+    const Lines next = RunClient({"open", "read", "3", "1", "4", "close"}, env, nullptr, true);
+    ::umask(before);
+    EXPECT_EQ(first, (Lines{"ok", "ok", "ok"}));
+    EXPECT_EQ(next, (Lines{"ok", "1.500000", "ok"})) << "the next program";
+    const std::filesystem::path rack = home / ".local/state/mz4_ao_poweron_safe";
+    for (const auto& [path, mode] :
+         std::vector<std::pair<std::filesystem::path, mode_t>>{{home / ".local", 0700},
+                                                               {home / ".local/state", 0700},
+                                                               {rack, 0700},
+                                                               {rack / "rack.toml", 0600},
+                                                               {rack / "rack.toml.lock", 0600},
+                                                               {rack / "rack.toml.port", 0600}}) {
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+      EXPECT_EQ(info.st_mode & 07777, mode) << path;
+    }
   }
 }
 
@@ -572,6 +632,169 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
     ::chmod(folder.c_str(), 0700);
     std::filesystem::remove_all(folder);
   }
+}
+
+// rack_contender processes, each doing `cycles` port cycles on its own output of the default
+// layout (open, read, write, close), with a log of its holds and calls.
+class Contenders {
+ public:
+  Contenders(int processes, int cycles, const std::filesystem::path& folder, const Env& env) {
+    constexpr std::array<std::array<int, 3>, 8> kCells{
+        {{1, 0, 8}, {1, 1, 8}, {1, 2, 8}, {1, 3, 8}, {3, 0, 4}, {3, 1, 4}, {5, 0, 4}, {5, 1, 4}}};
+    const std::string start = std::to_string(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    for (int i = 0; i < processes; ++i) {
+      const auto& cell = kCells[static_cast<std::size_t>(i) % kCells.size()];
+      logs_.push_back(folder / ("contender-" + std::to_string(i) + ".log"));
+      clients_.push_back(std::make_unique<Client>(
+          std::vector<std::string>{"rack", start, "60", std::to_string(cycles),
+                                   std::to_string(cell[0]), std::to_string(cell[1]),
+                                   std::to_string(cell[2]), "1", logs_.back().string()},
+          env, false, RACK_CONTENDER));
+      clients_.back()->EndInput();
+    }
+  }
+  // Each process's line (cycles, refused opens, lost writes, longest wait) once it has ended
+  // by itself; "killed by signal N" when a signal ended it.
+  std::vector<std::string> Results() {
+    std::vector<std::string> results;
+    for (auto& client : clients_) {
+      const std::string line = client->Line();
+      const int status = client->Wait();
+      results.push_back(WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                            : line);
+    }
+    return results;
+  }
+  // Calls that went through after another process had opened the port since the caller did.
+  int LateCalls() const {
+    std::vector<std::int64_t> opens;
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;  // the caller's open, the call
+    for (const auto& log : logs_) {
+      std::ifstream in(log);
+      std::string kind;
+      for (std::int64_t a, b; in >> kind >> a >> b;) {
+        if (kind == "hold") opens.push_back(a);
+        if (kind == "call") calls.emplace_back(a, b);
+      }
+    }
+    std::sort(opens.begin(), opens.end());
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const auto& call) {
+      return std::lower_bound(opens.begin(), opens.end(), call.second) >
+             std::upper_bound(opens.begin(), opens.end(), call.first);
+    }));
+  }
+
+ private:
+  std::vector<std::unique_ptr<Client>> clients_;
+  std::vector<std::filesystem::path> logs_;
+};
+
+// Whether a line of Results() tells a process that did all its cycles and lost no write.
+void ExpectWholeRuns(const std::vector<std::string>& results, int cycles) {
+  for (const std::string& line : results) {
+    std::istringstream in(line);
+    long done = -1, refused = -1, lost = -1;
+    in >> done >> refused >> lost;
+    EXPECT_EQ(done, cycles) << line;
+    EXPECT_EQ(lost, 0) << line;
+  }
+}
+
+// Runs action again and again on a thread of its own while it lives.
+class Meddler {
+ public:
+  Meddler(std::chrono::microseconds every, std::function<void()> action)
+      : thread_([this, every, action = std::move(action)] {
+          while (!stop_) {
+            action();
+            ++times_;
+            std::this_thread::sleep_for(every);
+          }
+        }) {}
+  Meddler(const Meddler&) = delete;
+  Meddler& operator=(const Meddler&) = delete;
+  ~Meddler() { Stop(); }
+  int Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return times_;
+  }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> times_ = 0;
+  std::thread thread_;
+};
+
+// The lock file cut to nothing again and again while processes take turns on it, for the port and
+// (the looker here) for the rack: the turns start again, nobody is killed, nothing is lost.
+TEST_F(ProcessTest, LockFileTruncatedDuringARunEndsNoProcess) {
+  constexpr int kCycles = 600;
+  ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
+  const std::filesystem::path lock = file_.string() + ".lock";
+  std::error_code ignored;
+  std::string lookFault;
+  Meddler looker(std::chrono::microseconds(200), [&] {
+    try {
+      zubsim::SharedRack(file_).ModulesNow();
+    } catch (const zubsim::RackError& e) {
+      lookFault = e.what();
+    }
+  });
+  Meddler truncator(std::chrono::microseconds(300),
+                    [&] { std::filesystem::resize_file(lock, 0, ignored); });
+  Contenders contenders(3, kCycles, folder_, env_);
+  ExpectWholeRuns(contenders.Results(), kCycles);
+  EXPECT_GT(truncator.Stop(), 10);
+  looker.Stop();
+  EXPECT_EQ(lookFault, "");
+}
+
+// A rack made on a full disk: every call fails, the reason said once, and the process ends by
+// itself. Needs a small file system of its own (root, allowed to mount).
+TEST_F(ProcessTest, NewRackOnAFullDiskFailsWithAMessage) {
+  const std::filesystem::path full = folder_ / "full";
+  std::filesystem::create_directory(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{full};
+  {
+    const int fd = ::open((full / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  Client client({"open", "read", "3", "1", "4", "close", "open", "close"},
+                {{"ZUBSIM_RACK", (full / "rack.toml").string()}});
+  client.EndInput();
+  Lines lines;
+  for (std::string line; !(line = client.Line()).empty();) lines.push_back(line);
+  const std::string errors = client.Errors();
+  const int status = client.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(lines, (Lines{"fail", "fail", "fail", "fail", "fail"}));
+  EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "said once:\n" << errors;
+}
+
+// The port file deleted every 20 ms while 8 processes contend for the port: no call goes
+// through after another process has opened the port, and every process gets its cycles done.
+TEST_F(ProcessTest, PortStaysExclusiveWhileItsFileIsDeletedAgainAndAgain) {
+  constexpr int kCycles = 300;
+  ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
+  const std::filesystem::path port = file_.string() + ".port";
+  Meddler deleter(std::chrono::milliseconds(20), [&] { ::unlink(port.c_str()); });
+  Contenders contenders(8, kCycles, folder_, env_);
+  ExpectWholeRuns(contenders.Results(), kCycles);
+  EXPECT_GT(deleter.Stop(), 5) << "the run was too short to delete the file under it";
+  EXPECT_EQ(contenders.LateCalls(), 0);
 }
 
 }  // namespace

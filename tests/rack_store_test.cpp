@@ -1,12 +1,15 @@
 // The shared rack in one process: SharedRack objects on one file behave as the processes that
 // would hold them, on a clock and a boot the test sets.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -40,8 +43,10 @@ class SharedRackTest : public ::testing::Test {
   // A process on the rack: a new one starts with nothing in memory.
   SharedRack Process(const std::string& boot = "boot-1") {
     return SharedRack(
-        file_, false, [this] { return now_; }, boot);
+        file_, false, [this] { return now_; }, boot, kBound);
   }
+  // Short, since what another rack of this thread holds never comes free meanwhile.
+  static constexpr milliseconds kBound{50};
   void Advance(milliseconds step) { now_ += step; }
 
   const ScratchFolder scratch_{"zubsim-store-"};
@@ -136,30 +141,69 @@ TEST_F(SharedRackTest, TripsAndPowerUps) {
   EXPECT_EQ(Read(laterInThatBoot).output, 6.0f) << "one power-up per boot";
 }
 
+// An open of a port another process holds waits for it, at most the bound, then fails naming the
+// holder.
+void ExpectRefused(SharedRack& rack, const char* why = "") {
+  try {
+    rack.Open("");
+    ADD_FAILURE() << "opened a port another holds " << why;
+  } catch (const RackError& e) {
+    EXPECT_NE(std::string(e.what()).find("rack.toml.port: the port has been held by process " +
+                                         std::to_string(::getpid()) + " (rack_store_test"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_F(SharedRackTest, PortIsExclusiveAcrossProcessesAndFreedWhenItsHolderGoes) {
   auto a = std::make_unique<SharedRack>(Process());
   SharedRack b = Process();
   Handle held = a->Open("");
   ASSERT_NE(held, nullptr);
-  EXPECT_EQ(b.Open(""), nullptr);
+  ExpectRefused(b);
   EXPECT_EQ(a->Open(""), nullptr);
   EXPECT_EQ(b.Run([&](Backplane& r) { return r.zub_WriteAO(held, 3, 1, 4, 1.0f); }), 0)
       << "a handle is good only in the process that opened it";
   EXPECT_TRUE(b.PortHolder());
   EXPECT_EQ(a->Close(static_cast<char*>(held) + 1), 0);
   EXPECT_EQ(a->Close(nullptr), 0);
-  EXPECT_EQ(b.Open(""), nullptr) << "closing a wrong handle let the port go";
+  ExpectRefused(b, "after closing a wrong handle");
   EXPECT_EQ(a->Close(held), 1);
   EXPECT_FALSE(b.PortHolder());
 
   Handle other = b.Open("");
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(a->Open(""), nullptr);
+  ExpectRefused(*a);
   EXPECT_EQ(b.Close(other), 1);
 
   ASSERT_NE(a->Open(""), nullptr);
   a.reset();  // gone without closing
   EXPECT_NE(b.Open(""), nullptr);
+}
+
+// A call that finds the rack unchanged does not look at the port file again: a program that
+// takes the port on a port file made anew says so in the rack file, and the holder of the old
+// one then makes no call through it, a read neither.
+TEST_F(SharedRackTest, PortFileMadeAnewAndTakenByAnotherEndsTheOldHoldersCalls) {
+  SharedRack a = Process();
+  SharedRack b = Process();
+  Handle held = a.Open("");
+  ASSERT_NE(held, nullptr);
+  auto read = [&](SharedRack& rack, Handle port) {
+    float value = 0;
+    return rack.Run([&](Backplane& r) { return r.zub_ReadAO(port, 3, 1, 4, &value); });
+  };
+  ASSERT_EQ(read(a, held), 1);
+  std::error_code inUse;
+  if (!std::filesystem::remove(file_.string() + ".port", inUse)) {
+    GTEST_SKIP() << "a held port file cannot be deleted here: " << inUse.message();
+  }
+  Handle other = b.Open("");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(read(a, held), 0) << "two programs on the port";
+  EXPECT_FALSE(a.HoldsPort(held));
+  EXPECT_EQ(read(b, other), 1);
+  EXPECT_EQ(b.Close(other), 1);
 }
 
 TEST_F(SharedRackTest, ResetPutsBackTheLayoutsFactoryValues) {
@@ -177,15 +221,16 @@ TEST_F(SharedRackTest, LayoutGivesTheModulesAndItsInitialValues) {
       "# two modules\n"
       "[[module]]\nslot = 2\nmodel = \"QB999-X\"\nchannels = 2\npower_on_read = false\n"
       "power_on_value = 1.5\nsafe_value = -2\n"
-      "[[module]]\nslot = 7\nmodel = \"QB484\"\nchannels = 16\n");
+      "[[module]]\nslot = 7\nmodel = \"QB48412345678901\"\nchannels = 16\n");
   SharedRack rack = Process();
-  const zubsim::RackState state = rack.Look();
+  const zubsim::RackState state = rack.ModulesNow();
   for (std::size_t slot : {1u, 3u, 4u, 5u, 6u}) EXPECT_FALSE(state.slots[slot]) << slot;
   ASSERT_TRUE(state.slots[2]);
   EXPECT_EQ(state.slots[2]->model, "QB999-X");
   EXPECT_FALSE(state.slots[2]->powerOnReadable);
   EXPECT_EQ(state.slots[2]->channels, (std::vector<zubsim::ChannelState>(2, {1.5f, 1.5f, -2.0f})));
   ASSERT_TRUE(state.slots[7]);
+  EXPECT_EQ(state.slots[7]->model, "QB48412345678901") << "16 characters, the most a reply holds";
   EXPECT_TRUE(state.slots[7]->powerOnReadable);
   EXPECT_EQ(state.slots[7]->channels, (std::vector<zubsim::ChannelState>(16)));
 }
@@ -203,14 +248,14 @@ TEST_F(SharedRackTest, ChangedLayoutPowersUpAndKeepsTheModulesThatStayed) {
       "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 4\n"
       "[[module]]\nslot = 1\nmodel = \"QB488\"\nchannels = 4\nsafe_value = 0.5\n");
   EXPECT_EQ(Read(rack), (Cells{2.5f, 2.5f, -1.0f, 20, 0}));
-  const zubsim::RackState state = rack.Look();
+  const zubsim::RackState state = rack.ModulesNow();
   EXPECT_FALSE(state.slots[5]);
   ASSERT_TRUE(state.slots[1]);
   EXPECT_EQ(state.slots[1]->channels, (std::vector<zubsim::ChannelState>(4, {0, 0, 0.5f})))
       << "a module of another size is another module";
 
   std::filesystem::remove(layout_);
-  EXPECT_TRUE(rack.Look().slots[5]) << "without a layout file, the built-in rack";
+  EXPECT_TRUE(rack.ModulesNow().slots[5]) << "without a layout file, the built-in rack";
 }
 
 constexpr std::string_view kSlot3 = "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 4\n";
@@ -239,9 +284,9 @@ TEST_F(SharedRackTest, ModuleMemoryOutlivesALayoutThatLeftItOut) {
 
     Put(layout_, c.meanwhile);
     if (c.fails) {
-      EXPECT_THROW(rack.Look(), RackError);
+      EXPECT_THROW(rack.ModulesNow(), RackError);
     } else {
-      const zubsim::RackState state = rack.Look();
+      const zubsim::RackState state = rack.ModulesNow();
       if (state.slots[3]) {
         EXPECT_EQ(state.slots[3]->channels[1], (zubsim::ChannelState{})) << "a module anew";
       }
@@ -254,7 +299,8 @@ TEST_F(SharedRackTest, ModuleMemoryOutlivesALayoutThatLeftItOut) {
     EXPECT_EQ(Read(rack), (Cells{c.fails ? 1.0f : 2.5f, 2.5f, 6.5f, 30, 0}))
         << (c.fails ? "the layout is as before: no power-up" : "powered up");
     rack.FactoryReset();
-    EXPECT_TRUE(rack.Look().remembered.empty()) << "reset forgets the modules out of the rack";
+    EXPECT_TRUE(rack.ModulesNow().remembered.empty())
+        << "reset forgets the modules out of the rack";
   }
 }
 
@@ -282,14 +328,14 @@ TEST_F(SharedRackTest, ModulesSwappingSlotsPowerUpAndKeepTheirMemory) {
   ASSERT_EQ(rack.Close(port), 1);
 
   Put(layout_, kSwapped);
-  const zubsim::RackState swapped = rack.Look();
+  const zubsim::RackState swapped = rack.ModulesNow();
   ASSERT_TRUE(swapped.slots[2] && swapped.slots[7]);
   EXPECT_EQ(swapped.slots[2]->model, "QB488");
   EXPECT_EQ(swapped.slots[2]->channels[0], (zubsim::ChannelState{})) << "another module";
   EXPECT_EQ(swapped.remembered.size(), 2u);
 
   Put(layout_, kBefore);
-  const zubsim::RackState back = rack.Look();
+  const zubsim::RackState back = rack.ModulesNow();
   for (std::size_t slot : {2u, 7u}) {
     ASSERT_TRUE(back.slots[slot]);
     const auto value = static_cast<float>(slot);
@@ -309,7 +355,7 @@ TEST_F(SharedRackTest, ReadOnlyCallDoesNotReplaceTheFile) {
   Put(file_, marked);
   SharedRack reader = Process();
   EXPECT_EQ(Read(reader), (Cells{1.0f, 2.0f, 3.0f, 0, 0}));
-  reader.Look();
+  reader.ModulesNow();
   EXPECT_EQ(Slurp(file_), marked);
 }
 
@@ -339,7 +385,8 @@ const BadFile kBadLayouts[] = {
      ":3: model must be a name of 1 to 16 characters without blanks"},
     {"model with a blank", "[[module]]\nslot = 1\nmodel = \"QB 484\"\nchannels = 1\n",
      ":3: model must be a name"},
-    {"model too long", "[[module]]\nslot = 1\nmodel = \"QB4841234567890123\"\nchannels = 1\n",
+    {"model of 17 characters",
+     "[[module]]\nslot = 1\nmodel = \"QB484123456789012\"\nchannels = 1\n",
      ":3: model must be a name"},
     {"no channels", "[[module]]\nslot = 1\nmodel = \"A\"\nchannels = 0\n",
      ":4: channels must be a whole number from 1 to 64"},
@@ -350,6 +397,13 @@ const BadFile kBadLayouts[] = {
      "[[module]]\nslot = 1\nmodel = \"A\"\nchannels = 1\nsafe_value = 10.5\n",
      ":5: safe_value must be a number from -10 to 10"},
     {"module not a table", "module = [1, 2]\n", ":1: module must be a list of [[module]] tables"},
+    // Two that reached undefined behaviour inside the TOML parser.
+    {"a comment as a table's name", "[# em$ty ra\n",
+     ":1: Error while parsing table header: expected bare key starting character or string "
+     "delimiter, saw '#'"},
+    {"a letter beyond ASCII as a table's name", "[\xc3\xbf]\n",
+     ":1: Error while parsing table header: expected bare key starting character or string "
+     "delimiter, saw '\xc3\xbf'"},
     {"empty file", "", ":1: the file is empty; list the modules, or remove it"},
     {"blanks only", " \n\t\r\n", ":1: the file is empty"},
 };
@@ -418,7 +472,7 @@ TEST_F(SharedRackTest, UnusableStateFileIsKeptAndFailsEveryCallUntilReset) {
     SharedRack rack = Process();
     for (int i = 0; i < 2; ++i) {
       try {
-        rack.Look();
+        rack.ModulesNow();
         ADD_FAILURE() << "the call went through";
       } catch (const RackError& e) {
         const std::string message = e.what();
@@ -456,8 +510,8 @@ TEST(StateFileTest, WhatIsWrittenReadsBackTheSame) {
   using zubsim::ModuleState;
   using zubsim::StoredRack;
   using zubsim::TimePoint;
-  StoredRack empty{"boot", "built-in", {}};
-  StoredRack edges{"0fe1-\"odd\"\\boot", "fnv1a64:0123456789abcdef", {}};
+  StoredRack empty{"boot", "built-in", "", {}};
+  StoredRack edges{"0fe1-\"odd\"\\boot", "fnv1a64:0123456789abcdef", "2049:1234567", {}};
   edges.rack.slots[1] =
       ModuleState{"Q\"B\\4\t",
                   false,
@@ -477,7 +531,7 @@ TEST(StateFileTest, WhatIsWrittenReadsBackTheSame) {
   edges.rack.remembered = {{3, ModuleState{"QB484", true, std::vector<ChannelState>(4, {1, 2, 3})}},
                            {3, ModuleState{"QB484", false, std::vector<ChannelState>(1)}},
                            {7, *edges.rack.slots[1]}};
-  StoredRack built{"b", "built-in", Backplane([] { return TimePoint{}; }).State()};
+  StoredRack built{"b", "built-in", "", Backplane([] { return TimePoint{}; }).State()};
   for (const StoredRack* stored : {&empty, &edges, &built}) {
     const std::string text = zubsim::WriteState(*stored);
     zubsim::StoredRack back;
@@ -485,6 +539,28 @@ TEST(StateFileTest, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(back, *stored) << text;
     EXPECT_EQ(zubsim::WriteState(back), text);
   }
+}
+
+// A temporary file that cannot be made stops the calls that change the rack; on a rack without
+// a file yet, every call changes it, and so every call fails, a read too.
+TEST_F(SharedRackTest, UnwritableTemporaryFileStopsChangesOrEveryCallOnANewRack) {
+  std::filesystem::create_directory(file_.string() + ".tmp");  // cannot be removed or made
+  auto stops = [](const std::function<void()>& call) -> std::optional<RackError::Stops> {
+    try {
+      call();
+    } catch (const RackError& e) {
+      return e.stops();
+    }
+    return std::nullopt;
+  };
+  SharedRack rack = Process();
+  EXPECT_EQ(stops([&] { rack.ModulesNow(); }), RackError::Stops::EveryCall) << "no file yet";
+  std::filesystem::remove(file_.string() + ".tmp");
+  Write(rack, 1.0f, 2.0f, 3.0f, 0);
+
+  std::filesystem::create_directory(file_.string() + ".tmp");
+  EXPECT_EQ(stops([&] { rack.ModulesNow(); }), std::nullopt) << "a read on a rack with its file";
+  EXPECT_EQ(stops([&] { rack.PowerCycle(); }), RackError::Stops::Changes);
 }
 
 // ---- where the rack lives ----
@@ -499,7 +575,7 @@ TEST_F(SharedRackTest, MissingFolderOrAFolderForTheFileFailsAndCreatesNothing) {
   std::filesystem::create_directory(folder_ / "a-folder");
   SharedRack onFolder(
       folder_ / "a-folder", false, [this] { return now_; }, "boot-1");
-  EXPECT_THROW(onFolder.Look(), RackError);
+  EXPECT_THROW(onFolder.ModulesNow(), RackError);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
                           std::filesystem::directory_iterator()),
             1)

@@ -26,9 +26,10 @@ if(NOT WIN32)
   add_executable(rack_client ${CMAKE_CURRENT_LIST_DIR}/rack_client.cpp)
   target_link_libraries(rack_client PRIVATE zubsdk)
   add_executable(rack_process_test ${CMAKE_CURRENT_LIST_DIR}/rack_process_test.cpp)
-  target_compile_definitions(rack_process_test PRIVATE RACK_CLIENT="$<TARGET_FILE:rack_client>")
+  target_compile_definitions(rack_process_test PRIVATE RACK_CLIENT="$<TARGET_FILE:rack_client>"
+    RACK_CONTENDER="$<TARGET_FILE:rack_contender>")
   target_link_libraries(rack_process_test PRIVATE rack_store GTest::gtest_main)
-  add_dependencies(rack_process_test rack_client)
+  add_dependencies(rack_process_test rack_client rack_contender)
   gtest_discover_tests(rack_process_test TEST_PREFIX "rack.")
 
   add_test(NAME zubsim_command

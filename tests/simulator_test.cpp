@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -191,6 +192,83 @@ TEST(PowerUp, RefusesAnInvalidRack) {
       {{{1, "A", 4, true, 0.0f, 0.0f}, {2, "B", 4, true, 0.0f, 10.5f}}},
   }};
   for (const auto& rack : bad) EXPECT_THROW(Backplane(clock, rack), std::invalid_argument);
+}
+
+// Modules that leave the rack are remembered up to kMaxRemembered, and the one that leaves
+// when that many are remembered already pushes out the oldest, not itself.
+TEST(PowerUp, RemembersTheLatestModulesToLeaveAndForgetsTheOldest) {
+  const std::size_t leaving = zubsim::kMaxRemembered + 1;
+  std::vector<std::string> models;
+  for (std::size_t k = 0; k <= leaving; ++k) models.push_back("M" + std::to_string(k));
+  auto alone = [&](std::size_t k) {
+    return std::array<ModuleSpec, 1>{{{1, models[k], 4, true, 0.0f, 0.0f}}};
+  };
+  Backplane rack([] { return zubsim::TimePoint{}; }, alone(0));
+  for (std::size_t k = 1; k <= leaving; ++k) rack.PowerUp(alone(k));  // M(k-1) leaves
+  const std::vector<zubsim::RememberedModule>& remembered = rack.State().remembered;
+  ASSERT_EQ(remembered.size(), zubsim::kMaxRemembered);
+  for (std::size_t i = 0; i < remembered.size(); ++i) {
+    EXPECT_EQ(remembered[i].module.model, models[i + 1]) << "the oldest first, M0 forgotten";
+  }
+}
+
+// A store writes the modules when their revision moved: no call may change them without
+// moving it (a lost write), and no call that changes nothing may move it (a needless write).
+TEST_F(RackTest, EveryChangeOfTheModulesMovesTheirRevisionAndNoReadDoes) {
+  float value = 0;
+  std::uint32_t a = 0, b = 0, c = 0;
+  char reply[20];
+  const struct {
+    const char* name;
+    std::function<void(Backplane&, Handle)> call;
+    bool changesNothing;
+  } calls[] = {
+      {"write", [](Backplane& r, Handle p) { r.zub_WriteAO(p, 3, 1, 4, 2.5f); }, false},
+      {"the same write again", [](Backplane& r, Handle p) { r.zub_WriteAO(p, 3, 1, 4, 2.5f); },
+       true},
+      {"power-on write",
+       [](Backplane& r, Handle p) { r.zub_WriteModulePowerOnValueAO(p, 3, 1, 4, 1.5f); }, false},
+      {"safe write",
+       [](Backplane& r, Handle p) { r.zub_WriteModuleSafeValueAO(p, 3, 1, 4, -1.0f); }, false},
+      {"watchdog set", [](Backplane& r, Handle p) { r.zub_SetModuleWDTConfig(p, 3, 1, 10, 0); },
+       false},
+      {"refresh", [](Backplane& r, Handle p) { r.zub_RefreshModuleWDT(p, 3); }, false},
+      {"a read after the deadline, which trips",
+       [&](Backplane& r, Handle p) {
+         Advance(milliseconds(1000));
+         r.zub_ReadAO(p, 3, 1, 4, &value);
+       },
+       false},
+      {"reset", [](Backplane& r, Handle p) { r.zub_ResetModuleWDT(p, 3); }, false},
+      {"power-up", [](Backplane& r, Handle) { r.PowerUp(zubsim::kDefaultRack); }, false},
+      {"read", [&](Backplane& r, Handle p) { r.zub_ReadAO(p, 3, 1, 4, &value); }, true},
+      {"power-on read",
+       [&](Backplane& r, Handle p) { r.zub_ReadModulePowerOnValueAO(p, 3, 1, 4, &value); }, true},
+      {"safe read",
+       [&](Backplane& r, Handle p) { r.zub_ReadModuleSafeValueAO(p, 3, 1, 4, &value); }, true},
+      {"watchdog read", [&](Backplane& r, Handle p) { r.zub_GetModuleWDTConfig(p, 3, &a, &b, &c); },
+       true},
+      {"module name",
+       [&](Backplane& r, Handle p) {
+         r.zub_ChangeSlot(3);
+         r.uart_SendCmdExt(p, "$00M", 4, reply, sizeof reply);
+       },
+       true},
+      {"refused write", [](Backplane& r, Handle p) { r.zub_WriteAO(p, 3, 9, 4, 1.0f); }, true},
+  };
+  ASSERT_EQ(rack_.zub_SetModuleWDTConfig(port_, 3, 1, 0, 0), 1);
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.name);
+    const zubsim::RackState before = rack_.State();
+    const std::uint64_t revision = rack_.Revision();
+    call.call(rack_, port_);
+    if (call.changesNothing) {
+      EXPECT_EQ(rack_.State(), before);
+      EXPECT_EQ(rack_.Revision(), revision);
+    } else if (rack_.State() != before) {
+      EXPECT_NE(rack_.Revision(), revision) << "the modules changed unseen";
+    }
+  }
 }
 
 // ---- every port call refuses a handle that is not the open one ----
@@ -476,18 +554,34 @@ TEST_F(WatchdogTest, TimeoutsAtTheEdgesOfTheRangeTripOnTime) {
   }
 }
 
-// A hand-edited state may start a countdown anywhere in the clock's range.
-TEST_F(WatchdogTest, CountdownsStartingAtTheEndsOfTheClocksRange) {
+// A hand-edited state, or one written under a clock shifted against this one, may start a
+// countdown anywhere in the clock's range. One that starts later than now would never run out:
+// it is due now.
+TEST_F(WatchdogTest, CountdownsStartingAnywhereInTheClocksRange) {
   using Ns = std::chrono::nanoseconds;
-  for (const auto& [start, state] :
-       {std::pair{Ns::min(), kTripped}, std::pair{Ns::max(), kRunning}}) {
-    SCOPED_TRACE(start.count());
+  Advance(std::chrono::hours(1));
+  const Ns now = now_.time_since_epoch();
+  const struct {
+    const char* name;
+    Ns start;
+    std::uint32_t state;
+  } cases[] = {
+      {"the clock's first instant", Ns::min(), kTripped},
+      {"a whole timeout ago", now - milliseconds(1000), kTripped},
+      {"just under a timeout ago", now - milliseconds(999), kRunning},
+      {"now", now, kRunning},
+      {"a nanosecond ahead", now + Ns(1), kTripped},
+      {"a year ahead", now + std::chrono::hours(24 * 365), kTripped},
+      {"the clock's last instant", Ns::max(), kTripped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     zubsim::RackState modules = rack_.State();
     modules.slots[3]->watchdogTimeout = 10;
-    modules.slots[3]->countdownStart = zubsim::TimePoint(start);
+    modules.slots[3]->countdownStart = zubsim::TimePoint(c.start);
     modules.slots[3]->tripped = false;
     rack_.Restore(modules);
-    EXPECT_EQ(State(), state);
+    EXPECT_EQ(State(), c.state);
   }
 }
 
