@@ -66,8 +66,7 @@ struct FilePlace {
   std::uint64_t offset, end;
 };
 
-std::optional<FilePlace> FileOffset(const std::vector<PeSection>& sections,
-                                    std::uint64_t address) {
+std::optional<FilePlace> FileOffset(const std::vector<PeSection>& sections, std::uint64_t address) {
   for (const PeSection& section : sections) {
     const std::uint64_t span = std::max(section.virtualSize, section.rawSize);
     if (address >= section.address && address - section.address < span) {
