@@ -18,10 +18,14 @@ mkdir "$work/rack"
 # shellcheck source=form_driver.sh
 source "$(dirname "$0")/form_driver.sh"
 case "$backend" in
-  # shellcheck source=qt_primitives.sh
-  qt) source "$(dirname "$0")/qt_primitives.sh" ;;
-  # shellcheck source=win32_primitives.sh
-  win32) source "$(dirname "$0")/win32_primitives.sh" ;;
+  qt)
+    # shellcheck source=qt_primitives.sh
+    source "$(dirname "$0")/qt_primitives.sh"
+    ;;
+  win32)
+    # shellcheck source=win32_primitives.sh
+    source "$(dirname "$0")/win32_primitives.sh"
+    ;;
   *) echo "form_e2e.sh: no backend '$backend'" >&2 && exit 2 ;;
 esac
 
