@@ -21,10 +21,11 @@ run() {
 expect() {
   printf '%s' "$2" >"$scratch/want-out"
   printf '%s' "$3" >"$scratch/want-err"
-  [[ $status -eq $1 ]] && cmp -s "$scratch/out" "$scratch/want-out" &&
-    cmp -s "$scratch/err" "$scratch/want-err" ||
+  if ! [[ $status -eq $1 ]] || ! cmp -s "$scratch/out" "$scratch/want-out" ||
+    ! cmp -s "$scratch/err" "$scratch/want-err"; then
     fail "expected status $1, out $(od -c "$scratch/want-out"), err $(od -c "$scratch/want-err");" \
       "got status $status, out $(od -c "$scratch/out"), err $(od -c "$scratch/err")"
+  fi
 }
 
 # No display: a console program. Lines end in CR LF, as Windows text does; never CR CR LF.
@@ -43,6 +44,7 @@ err=$(od -An -c "$scratch/err" | tr -s ' \n' ' ')
   $(grep -c $'\r\r' "$scratch/err") -eq 0 ]] || fail "QB482 trace: $err"
 
 # Usage errors: the same strict rules, said the same way, and nothing called.
+# shellcheck disable=SC2086,SC2089,SC2090  # each case's words are split as a command line's
 for args in "frobnicate|unknown command \"frobnicate\"" \
   "read-ao --channel 0..3|--channel: \"0..3\" is not a whole decimal number" \
   "read-ao --slot 8|--slot: \"8\" is out of range: slots are 1 to 7" \
@@ -150,6 +152,7 @@ if grep -qv $'\r$' "$scratch/record.csv"; then
 fi
 
 # The benchmark's floor does the same work and prints the same lines (in its text mode).
+# shellcheck disable=SC2086  # each case's words are split as a command line's
 for args in "read-ao|" "read-ao --slot 1 --channel 0-7 --total-channels 8|1 0 7 8"; do
   ours=$("${wine[@]}" "$mz4ao" ${args%|*} 2>&1 | tr -d '\r') || true
   floors=$("${wine[@]}" "$floor" ${args#*|} 2>&1 | tr -d '\r') || true
