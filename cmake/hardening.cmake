@@ -2,6 +2,15 @@
 # gives it with hardening=+all: fortified functions, the strong stack protector, format checks,
 # RELRO with immediate binding, and position-independent executables. The Linux build and the
 # package get the same binaries.
+# Windows (mingw-w64) gets the strong stack protector and the format checks; its check routine
+# comes from GCC's libssp, which the driver links when the link has the flag too, statically as
+# the rest of the runtime, so that no libssp-0.dll is needed beside the programs.
+if(WIN32)
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+  add_link_options(-fstack-protector-strong)
+  return()
+endif()
+
 include(CheckPIESupported)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

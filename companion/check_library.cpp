@@ -22,6 +22,21 @@ std::string Hex(std::uint32_t number) {
   return "0x" + std::string(static_cast<const char*>(digits), end);
 }
 
+// The processors of the controller, which runs Windows CE on ARM, by their PE numbers.
+struct ControllerMachine {
+  std::uint32_t number;
+  const char* name;
+};
+constexpr ControllerMachine kControllerMachines[] = {
+    {0x1c0, "ARM"}, {0x1c2, "ARM Thumb"}, {0x1c4, "ARM Thumb-2"}};
+
+const ControllerMachine* ControllersMachine(const LibraryImage& image) {
+  if (image.format != ImageFormat::kPe) return nullptr;
+  for (const ControllerMachine& machine : kControllerMachines)
+    if (machine.number == image.machineNumber) return &machine;
+  return nullptr;
+}
+
 std::string MachineName(const LibraryImage& image) {
   switch (image.machine) {
     case ImageMachine::kX86:
@@ -31,6 +46,8 @@ std::string MachineName(const LibraryImage& image) {
     case ImageMachine::kOther:
       break;
   }
+  if (const ControllerMachine* machine = ControllersMachine(image))
+    return std::string(machine->name) + " (machine " + Hex(image.machineNumber) + ")";
   return "machine " + Hex(image.machineNumber);
 }
 
@@ -54,6 +71,14 @@ struct Fit {
 
 Fit FittingPackage(const LibraryImage& image, bool decorated) {
   if (!image.isLibrary) return {std::nullopt, "it is a program, not a library", ""};
+  // The likeliest wrong file on a PC: the one the controller itself loads.
+  if (image.windowsCe || ControllersMachine(image) != nullptr)
+    return {std::nullopt,
+            "it is the controller's own DLL, built for " + MachineName(image) +
+                (image.windowsCe ? " under Windows CE" : "") +
+                ", which a PC cannot load; a PC needs the maker's x86 or x64 ZUBSDK.dll, for "
+                "the win32 or win64 package",
+            ""};
   if (image.format == ImageFormat::kPe) {
     if (image.machine == ImageMachine::kX86_64) return {"the win64 package", "", ""};
     if (image.machine == ImageMachine::kX86 && decorated)
@@ -156,6 +181,10 @@ int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FI
           "mz4ao: check-library takes one PATH at most, and no options\n" + std::string(kUsage));
     return 2;
   }
+  if (arguments.size() == 1 && arguments[0].empty()) {
+    print(err, "mz4ao: check-library: the PATH is empty\n" + std::string(kUsage));
+    return 2;
+  }
 
   const std::optional<std::string> program = ThisProgramPath();
   const auto programBytes = program ? ReadLibraryFile(*program) : ImageError{"unknown"};
@@ -168,10 +197,13 @@ int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FI
   }
   const BuildUnderCheck build{BuildName(*self), self->format, self->machine};
 
+  const iolib::LoadedLibrary loaded = iolib::LinkedLibraryFile();
+  if (const auto warning = LibrarySearchWarning(*program, loaded.path))
+    print(err, "mz4ao: " + *warning + "\n");
   std::optional<std::string> path;
   if (!arguments.empty()) {
     path = arguments[0];
-  } else if (const iolib::LoadedLibrary loaded = iolib::LinkedLibraryFile(); !loaded.path.empty()) {
+  } else if (!loaded.path.empty()) {
     path = loaded.path;
   } else {
     print(err,

@@ -41,5 +41,10 @@ int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FI
 // Per platform (check_library_posix.cpp, check_library_win32.cpp): the file of the program
 // itself, as a UTF-8 path.
 std::optional<std::string> ThisProgramPath();
+// A warning when the program's I/O library may be taken from a folder it does not choose (the
+// working folder, say), given the program's path and the library the loader took; else
+// nullopt.
+std::optional<std::string> LibrarySearchWarning(const std::string& program,
+                                                const std::string& library);
 
 }  // namespace companion

@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "console_text.h"
@@ -21,9 +22,42 @@ HANDLE ConsoleOf(std::FILE* stream) {
   return handle;
 }
 
+// Windows text ends its lines in CR LF. A line feed beside a carriage return already is left
+// as it is: a CR LF, and the notice's own LF CR LF CR between its sentences.
+std::string WithWindowsLineEnds(std::string_view text) {
+  std::string ended;
+  ended.reserve(text.size() + text.size() / 32);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool besideCr =
+        (at > 0 && text[at - 1] == '\r') || (at + 1 < text.size() && text[at + 1] == '\r');
+    if (text[at] == '\n' && !besideCr) ended += '\r';
+    ended += text[at];
+  }
+  return ended;
+}
+
+// The streams whose lines end in CR LF: the standard ones, set as the program starts, before
+// any other thread.
+std::FILE* crLfStreams[2] = {};
+
+bool EndsLinesInCrLf(std::FILE* stream) {
+  return std::find(std::begin(crLfStreams), std::end(crLfStreams), stream) != std::end(crLfStreams);
+}
+
 }  // namespace
 
-bool WriteText(std::FILE* stream, std::string_view utf8) {
+void EndLinesAsTheSystemDoes(std::FILE* stream) {
+  if (EndsLinesInCrLf(stream)) return;
+  for (std::FILE*& slot : crLfStreams) {
+    if (slot == nullptr) {
+      slot = stream;
+      return;
+    }
+  }
+}
+
+bool WriteText(std::FILE* stream, std::string_view text) {
+  const std::string utf8 = EndsLinesInCrLf(stream) ? WithWindowsLineEnds(text) : std::string(text);
   const HANDLE console = ConsoleOf(stream);
   if (console == nullptr || utf8.empty())
     return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();

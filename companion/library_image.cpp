@@ -1,7 +1,6 @@
 #include "library_image.h"
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <optional>
 
 namespace companion {
@@ -32,11 +31,13 @@ class Bytes {
     return value;
   }
 
-  // The zero-ended text at `offset`, of at most kMaxName characters.
-  std::optional<std::string> Name(std::uint64_t offset) const {
+  // The zero-ended text at `offset`, of at most kMaxName characters, ended before `end` (the
+  // end of the table or section that holds it).
+  std::optional<std::string> Name(std::uint64_t offset, std::uint64_t end) const {
     static constexpr std::size_t kMaxName = 1024;
     std::string name;
-    for (std::uint64_t at = offset; at < bytes_.size() && name.size() <= kMaxName; ++at) {
+    const std::uint64_t last = std::min<std::uint64_t>(end, bytes_.size());
+    for (std::uint64_t at = offset; at < last && name.size() <= kMaxName; ++at) {
       const char c = std::to_integer<char>(bytes_[static_cast<std::size_t>(at)]);
       if (c == '\0') return name;
       name += c;
@@ -60,15 +61,18 @@ struct PeSection {
   std::uint64_t address, virtualSize, rawSize, rawOffset;
 };
 
-// The file offset of a relative virtual address, through the section that holds it.
-std::optional<std::uint64_t> FileOffset(const std::vector<PeSection>& sections,
-                                        std::uint64_t address) {
+// Where a relative virtual address lies in the file, and where its section's data there ends.
+struct FilePlace {
+  std::uint64_t offset, end;
+};
+
+std::optional<FilePlace> FileOffset(const std::vector<PeSection>& sections, std::uint64_t address) {
   for (const PeSection& section : sections) {
     const std::uint64_t span = std::max(section.virtualSize, section.rawSize);
     if (address >= section.address && address - section.address < span) {
       const std::uint64_t into = address - section.address;
       if (into >= section.rawSize) return std::nullopt;  // not in the file
-      return section.rawOffset + into;
+      return FilePlace{section.rawOffset + into, section.rawOffset + section.rawSize};
     }
   }
   return std::nullopt;
@@ -99,6 +103,8 @@ std::variant<LibraryImage, ImageError> ReadPe(const Bytes& file) {
                   : *machine == 0x8664 ? ImageMachine::kX86_64
                                        : ImageMachine::kOther;
   image.isLibrary = (*characteristics & 0x2000) != 0;  // IMAGE_FILE_DLL
+  // At the same place in PE32 and PE32+.
+  image.windowsCe = file.Number(optional + 68, 2) == 9;  // IMAGE_SUBSYSTEM_WINDOWS_CE_GUI
 
   const std::uint64_t directories = optional + (image.bits == 64 ? 112 : 96);
   const auto directoryCount = file.Number(directories - 4, 4);
@@ -121,15 +127,17 @@ std::variant<LibraryImage, ImageError> ReadPe(const Bytes& file) {
     return Damaged("PE data directories");
   if (*exportAddress == 0) return image;
   const auto exports = FileOffset(sections, *exportAddress);
-  if (!exports || !file.Holds(*exports, 40)) return Damaged("PE export directory");
-  const std::uint64_t nameCount = *file.Number(*exports + 24, 4);
-  const auto names = FileOffset(sections, *file.Number(*exports + 32, 4));
+  if (!exports || !file.Holds(exports->offset, 40)) return Damaged("PE export directory");
+  const std::uint64_t nameCount = *file.Number(exports->offset + 24, 4);
+  const auto names = FileOffset(sections, *file.Number(exports->offset + 32, 4));
   if (nameCount > kMaxExports) return Damaged("PE export directory (too many names)");
   if (nameCount == 0) return image;
-  if (!names || !file.Holds(*names, nameCount * 4)) return Damaged("PE export name table");
+  if (!names || !file.Holds(names->offset, nameCount * 4) ||
+      names->end - names->offset < nameCount * 4)
+    return Damaged("PE export name table");
   for (std::uint64_t i = 0; i < nameCount; ++i) {
-    const auto at = FileOffset(sections, *file.Number(*names + i * 4, 4));
-    const auto name = at ? file.Name(*at) : std::nullopt;
+    const auto at = FileOffset(sections, *file.Number(names->offset + i * 4, 4));
+    const auto name = at ? file.Name(at->offset, at->end) : std::nullopt;
     if (!name) return Damaged("PE export name");
     image.exports.push_back(*name);
   }
@@ -198,7 +206,7 @@ std::variant<LibraryImage, ImageError> ReadElf(std::span<const std::byte> bytes)
       const bool visible = (other & 3) == 0 || (other & 3) == 3;  // default or protected
       if (index == 0 || (binding != 1 && binding != 2) || !visible) continue;  // not exported
       if (name >= strings->size) return Damaged("ELF symbol name");
-      const auto text = file.Name(strings->offset + name);
+      const auto text = file.Name(strings->offset + name, strings->offset + strings->size);
       if (!text) return Damaged("ELF symbol name");
       image.exports.push_back(*text);
     }
@@ -216,22 +224,19 @@ std::variant<LibraryImage, ImageError> ReadLibraryImage(std::span<const std::byt
   return ImageError{"neither a Windows DLL (PE) nor an ELF shared library"};
 }
 
-std::variant<std::vector<std::byte>, ImageError> ReadLibraryFile(const std::string& path) {
-  const std::filesystem::path name(std::u8string(path.begin(), path.end()));
-  std::error_code error;
-  if (std::filesystem::is_directory(name, error)) return ImageError{"is a folder"};
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return ImageError{"cannot be opened"};
+std::variant<std::vector<std::byte>, ImageError> ReadToEnd(
+    const std::function<long(std::span<char>)>& read) {
   std::vector<std::byte> bytes;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    const auto count = static_cast<std::size_t>(in.gcount());
-    if (bytes.size() + count > kMaxLibraryFileSize) return ImageError{"is too large for a library"};
-    const auto* from = reinterpret_cast<const std::byte*>(buffer);
+  std::vector<char> buffer(65536);
+  for (;;) {
+    const long count = read(buffer);
+    if (count < 0) return ImageError{"cannot be read"};
+    if (count == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(count) > kMaxLibraryFileSize)
+      return ImageError{"is too large for a library"};
+    const auto* from = reinterpret_cast<const std::byte*>(buffer.data());
     bytes.insert(bytes.end(), from, from + count);
   }
-  if (in.bad()) return ImageError{"cannot be read"};
-  return bytes;
 }
 
 }  // namespace companion

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <variant>
@@ -25,6 +26,7 @@ struct LibraryImage {
   ImageMachine machine;
   std::uint32_t machineNumber;  // the file's own, for kOther
   bool isLibrary;               // a DLL or a shared object, not a program
+  bool windowsCe = false;       // a PE file for Windows CE's subsystem
   std::vector<std::string> exports;
 };
 
@@ -37,8 +39,14 @@ std::variant<LibraryImage, ImageError> ReadLibraryImage(std::span<const std::byt
 // The largest file ReadLibraryFile reads: far more than any I/O library needs.
 inline constexpr std::size_t kMaxLibraryFileSize = 256u * 1024 * 1024;
 
-// The file's bytes (at most kMaxLibraryFileSize), or why they cannot be read. The path is
-// UTF-8.
+// The file's bytes (at most kMaxLibraryFileSize), or why they cannot be read: "not found",
+// "is a folder", "is not a regular file" (a FIFO or a device, refused without waiting on it),
+// or the system's reason. The path is UTF-8. Per platform (check_library_posix.cpp,
+// check_library_win32.cpp).
 std::variant<std::vector<std::byte>, ImageError> ReadLibraryFile(const std::string& path);
+// What ReadLibraryFile does once the file is open: `read` fills the buffer's start and says
+// how much, 0 at the end, -1 when it cannot.
+std::variant<std::vector<std::byte>, ImageError> ReadToEnd(
+    const std::function<long(std::span<char>)>& read);
 
 }  // namespace companion

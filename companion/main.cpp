@@ -11,12 +11,17 @@
 int main(int argc, char* argv[]) {
   companion::WriteStandardStreamsAsBytes();
   std::vector<std::string> arguments = companion::ArgumentsInUtf8(argc, argv);
-  if (arguments.size() >= 2 && arguments[1] == "check-library")  // reads a file, calls nothing
-    return companion::CheckLibrary(std::span(arguments).subspan(2), stdout, stderr);
-  std::vector<char*> pointers;
-  for (std::string& argument : arguments) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  iolib::LinkedCalls library;
-  return companion::Run(static_cast<int>(arguments.size()), pointers.data(), library, stdout,
-                        stderr);
+  int status;
+  if (arguments.size() >= 2 && arguments[1] == "check-library") {  // reads a file, calls nothing
+    status = companion::CheckLibrary(std::span(arguments).subspan(2), stdout, stderr);
+  } else {
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    iolib::LinkedCalls library;
+    status = companion::Run(static_cast<int>(arguments.size()), pointers.data(), library, stdout,
+                            stderr);
+  }
+  companion::HoldOwnConsoleOpen();
+  return status;
 }

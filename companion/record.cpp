@@ -1,5 +1,6 @@
 #include "record.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "loaded_library.h"
@@ -22,29 +23,88 @@ std::string LocalTimeWithOffset() {
 
 }  // namespace
 
+// Holds the file's lock while it lives.
+class FileLock {
+ public:
+  FileLock(int descriptor, std::string& error)
+      : descriptor_(descriptor), held_(LockFile(descriptor, error)) {}
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() {
+    if (held_) UnlockFile(descriptor_);
+  }
+  explicit operator bool() const { return held_; }
+
+ private:
+  int descriptor_;
+  bool held_;
+};
+
 std::optional<AppendFile> AppendFile::Open(const std::string& path, std::string& error) {
-  const int descriptor = OpenForAppending(path, error);
+  const int descriptor = OpenRecordFile(path, error);
   if (descriptor < 0) return std::nullopt;
   return AppendFile(descriptor);
 }
 
-bool AppendFile::Append(std::string_view text, std::string& error) {
-  while (!text.empty()) {
-    const long written = WriteSome(descriptor_, text, error);
+bool AppendFile::Append(std::string_view lines, std::string& error) {
+  const FileLock lock(descriptor_, error);
+  return lock && AppendLocked(lines, error);
+}
+
+bool AppendFile::AppendLocked(std::string_view lines, std::string& error) {
+  const long long before = FileSize(descriptor_);
+  if (before < 0) {
+    error = "cannot tell its length";
+    return false;
+  }
+  // A line another program left unended (its disk was full, it was killed) is ended here, so
+  // that the new line stands on its own.
+  std::string text;
+  char last = '\n';
+  if (before > 0 && ReadAt(descriptor_, before - 1, std::span(&last, 1)) != 1) {
+    error = "cannot read its last line";
+    return false;
+  }
+  if (last != '\n') text = LineEnd();
+  text += lines;
+  for (std::string_view left = text; !left.empty();) {
+    const long written = WriteSome(descriptor_, left, error);
     if (written <= 0) {
       if (written == 0) error = "nothing written";
+      // No part of a line stays.
+      if (!TruncateFile(descriptor_, before)) error += "; a part of a line is left at its end";
       return false;
     }
-    text.remove_prefix(static_cast<std::size_t>(written));
+    left.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool AppendFile::StartsWith(std::string_view first, std::string& error) {
+  const FileLock lock(descriptor_, error);
+  if (!lock) return false;
+  const long long size = FileSize(descriptor_);
+  if (size == 0) return AppendLocked(std::string(first) + std::string(LineEnd()), error);
+  // The line and its end, CR LF or LF, whichever system wrote it.
+  std::string start(first.size() + 2, '\0');
+  const long got = ReadAt(descriptor_, 0, start);
+  if (got < 0) {
+    error = "cannot read its first line";
+    return false;
+  }
+  start.resize(static_cast<std::size_t>(got));
+  const std::string_view end = std::string_view(start).substr(std::min(start.size(), first.size()));
+  if (!start.starts_with(first) || !(end.starts_with('\n') || end.starts_with("\r\n"))) {
+    error = "its first line is not this program's record header (" + std::string(first) +
+            "); name a new file or one this program keeps";
+    return false;
   }
   return true;
 }
 
 std::optional<Record> Record::Open(const std::string& path, std::string& error) {
   std::optional<AppendFile> file = AppendFile::Open(path, error);
-  if (!file) return std::nullopt;
-  if (file->IsEmpty() && !file->Append(std::string(kRecordHeader) + "\n", error))
-    return std::nullopt;
+  if (!file || !file->StartsWith(kRecordHeader, error)) return std::nullopt;
   std::string fixed;
   for (const std::string& field : {UserName(), HostName(), iolib::LinkedLibraryFile().path}) {
     fixed += ',';
@@ -56,7 +116,7 @@ std::optional<Record> Record::Open(const std::string& path, std::string& error) 
 bool Record::Add(const RunOutcome& run, std::string& error) {
   line_ = LocalTimeWithOffset() + fixedFields_ + ",";
   AppendRunFields(line_, run);
-  line_ += '\n';
+  line_ += LineEnd();
   return file_.Append(line_, error);
 }
 

@@ -12,7 +12,8 @@
 
 namespace companion {
 
-// The record's file: each Append is written through before it returns.
+// The record's file, which holds whole lines only: each Append is written through before it
+// returns, or not at all, under the lock every program keeping the record takes.
 class AppendFile {
  public:
   // nullopt, and why in error, if the file cannot be opened.
@@ -25,12 +26,18 @@ class AppendFile {
     if (descriptor_ >= 0) CloseFile(descriptor_);
   }
 
-  bool IsEmpty() const { return IsEmptyFile(descriptor_); }
-  // False, and why in error, if not all of it was written.
-  bool Append(std::string_view text, std::string& error);
+  // Lines, each ended by LineEnd(). The file's last line is ended first if it is not; if not
+  // all of them could be written, the file is cut back to its length before, and false says
+  // why in error.
+  bool Append(std::string_view lines, std::string& error);
+  // Appends `first` when the file is empty, and otherwise checks that it begins with `first`
+  // as its first line: false, and why in error, when it does not or cannot be read.
+  bool StartsWith(std::string_view first, std::string& error);
 
  private:
   explicit AppendFile(int descriptor) : descriptor_(descriptor) {}
+  // Appends under the lock already held.
+  bool AppendLocked(std::string_view lines, std::string& error);
   int descriptor_;
 };
 
@@ -43,8 +50,8 @@ static_assert(kRecordHeader.substr(0, kRecordHeader.size() - kRunColumns.size())
 
 class Record {
  public:
-  // Opens the file and, if it is empty, writes the header row; nullopt and
-  // why in error if either fails, before any library call.
+  // Opens the file and, if it is empty, writes the header row; nullopt and why in error if
+  // either fails or the file holds another header, before any library call.
   static std::optional<Record> Open(const std::string& path, std::string& error);
 
   // One line, written through before this returns; false and why in error

@@ -7,10 +7,17 @@
 namespace companion {
 
 // Standard output and error carry the bytes written: the trace lines end in CR LF already,
-// and a text-mode stream would make that CR CR LF.
+// and a text-mode stream would make that CR CR LF. The text written through WriteText ends its
+// lines as the system's text files do (EndLinesAsTheSystemDoes).
 void WriteStandardStreamsAsBytes();
 
-// The program's arguments in UTF-8, which the option texts are read as.
+// The program's arguments in UTF-8, which the option texts are read as. On Windows, /? is
+// --help, as programs there take it.
 std::vector<std::string> ArgumentsInUtf8(int argc, char* argv[]);
+
+// Called as the program ends: when the program has its console to itself (started from
+// Explorer, whose console closes as the program ends) and a person types into it, says so and
+// waits for a key, so that the text can be read. Does nothing elsewhere, nor for a script's run.
+void HoldOwnConsoleOpen();
 
 }  // namespace companion

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "console_text.h"
 #include "standard_streams.h"
 
 namespace companion {
@@ -15,6 +16,8 @@ namespace companion {
 void WriteStandardStreamsAsBytes() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  EndLinesAsTheSystemDoes(stdout);
+  EndLinesAsTheSystemDoes(stderr);
 }
 
 // argv is in the ANSI code page, which cannot hold every typed character: take the
@@ -29,10 +32,39 @@ std::vector<std::string> ArgumentsInUtf8(int argc, char* argv[]) {
     std::string text(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
     text.pop_back();  // the terminating zero
-    arguments.push_back(std::move(text));
+    arguments.push_back(text == "/?" ? "--help" : std::move(text));
   }
   ::LocalFree(wide);
   return arguments;
+}
+
+namespace {
+
+// Wine's console is the Unix terminal it was started from, which outlives the program, though
+// no Windows process shares it.
+bool UnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
+void HoldOwnConsoleOpen() {
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) != 1 || ::GetConsoleWindow() == nullptr || UnderWine())
+    return;
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &mode)) return;
+  std::fflush(stdout);
+  WriteText(stderr, "\nPress a key to close this window.\n");
+  std::fflush(stderr);
+  ::FlushConsoleInputBuffer(input);
+  INPUT_RECORD event{};
+  DWORD read = 0;
+  while (::ReadConsoleInputW(input, &event, 1, &read) && read == 1) {
+    if (event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown) break;
+  }
 }
 
 }  // namespace companion

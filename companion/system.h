@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,12 +41,25 @@ struct LocalTime {
 };
 LocalTime Now();
 
-// A file opened for appending, created private to the user (0600) if new,
-// never truncated: its descriptor, or -1 and why in error.
-int OpenForAppending(const std::string& path, std::string& error);
-bool IsEmptyFile(int descriptor);
+// The record's file, opened to read and append without following a symbolic link or
+// waiting on a FIFO: refused unless it is a regular file of the user's own, in a folder of
+// the user's (or the administrator's) that nobody else may write, bar a sticky folder such as
+// /tmp, where others can neither remove nor rename it. Created 0600 whatever the umask. Its
+// descriptor, or -1 and why in error.
+int OpenRecordFile(const std::string& path, std::string& error);
+// The file's lock, shared by every program that keeps this record; waits at most a few
+// seconds for another holder. False and why in error.
+bool LockFile(int descriptor, std::string& error);
+void UnlockFile(int descriptor);
+// The file's length, or -1.
+long long FileSize(int descriptor);
+// Up to buffer.size() bytes from offset: how many, or -1.
+long ReadAt(int descriptor, long long offset, std::span<char> buffer);
+bool TruncateFile(int descriptor, long long size);
 // One write: how much of text it took, or -1 and why in error.
 long WriteSome(int descriptor, std::string_view text, std::string& error);
+// What ends a line in a text file here: LF, or CR LF on Windows.
+std::string_view LineEnd();
 void CloseFile(int descriptor);
 
 }  // namespace companion

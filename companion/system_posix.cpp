@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <thread>
 
 #include "system.h"
 
@@ -79,17 +82,132 @@ LocalTime Now() {
   return local;
 }
 
-int OpenForAppending(const std::string& path, std::string& error) {
-  const int descriptor =
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
-  if (descriptor < 0) error = Reason();
+namespace {
+
+// Another user could swap the record in the folder, or the folder itself may be swapped.
+bool FolderIsPrivate(int folder, std::string& error) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0) {
+    error = "cannot look at its folder: " + Reason();
+    return false;
+  }
+  if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+    error = "its folder belongs to another user (" + std::to_string(info.st_uid) + ")";
+    return false;
+  }
+  if ((info.st_mode & S_IWOTH) != 0 && (info.st_mode & S_ISVTX) == 0) {
+    error = "its folder may be written by other users; make it private (chmod o-w)";
+    return false;
+  }
+  return true;
+}
+
+// Non-blocking, so that a FIFO or a device in the record's place is refused instead of waited
+// on; read and write, since a FIFO opened to write alone without a reader fails unexplained.
+int OpenInFolder(int folder, const char* name, bool create) {
+  const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int descriptor;
+  do {
+    descriptor = create ? ::openat(folder, name, flags | O_CREAT | O_EXCL, 0600)
+                        : ::openat(folder, name, flags);
+  } while (descriptor < 0 && errno == EINTR);
+  // The umask may have taken the owner's own bits.
+  if (descriptor >= 0 && create && ::fchmod(descriptor, 0600) != 0) {
+    const int reason = errno;
+    ::close(descriptor);
+    errno = reason;
+    return -1;
+  }
   return descriptor;
 }
 
-bool IsEmptyFile(int descriptor) {
-  struct stat status {};
-  return ::fstat(descriptor, &status) == 0 && status.st_size == 0;
+}  // namespace
+
+int OpenRecordFile(const std::string& path, std::string& error) {
+  const std::filesystem::path file(path);
+  const std::string name = file.filename().string();
+  if (name.empty() || name == "." || name == "..") {
+    error = "is a folder, not a file";
+    return -1;
+  }
+  const std::string folderName = file.has_parent_path() ? file.parent_path().string() : ".";
+  const int folder = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    error = "cannot open its folder: " + Reason();
+    return -1;
+  }
+  int descriptor = -1;
+  if (FolderIsPrivate(folder, error)) {
+    // New, or there already: a file removed between the two tries is tried again.
+    for (int attempt = 0; attempt < 3 && descriptor < 0; ++attempt) {
+      descriptor = OpenInFolder(folder, name.c_str(), true);
+      if (descriptor < 0 && errno == EEXIST) descriptor = OpenInFolder(folder, name.c_str(), false);
+      if (descriptor < 0 && errno != ENOENT) break;
+    }
+    if (descriptor < 0)
+      error =
+          errno == ELOOP ? "is a symbolic link; the record is never written through one" : Reason();
+  }
+  ::close(folder);
+  if (descriptor < 0) return -1;
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) {
+    error = Reason();
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "is not a regular file";
+  } else if (info.st_uid != ::geteuid()) {
+    error = "belongs to another user (" + std::to_string(info.st_uid) + ")";
+  } else if (::fcntl(descriptor, F_SETFL, O_APPEND) != 0) {  // blocking from here
+    error = Reason();
+  } else {
+    return descriptor;
+  }
+  ::close(descriptor);
+  return -1;
 }
+
+bool LockFile(int descriptor, std::string& error) {
+  // Another program appends one line at a time: a holder for this long has stopped.
+  constexpr auto kPatience = std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      error = "cannot lock it: " + Reason();
+      return false;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      error = "another program has held its lock for 5 s";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void UnlockFile(int descriptor) { ::flock(descriptor, LOCK_UN); }
+
+long long FileSize(int descriptor) {
+  struct stat info {};
+  return ::fstat(descriptor, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+long ReadAt(int descriptor, long long offset, std::span<char> buffer) {
+  ssize_t got;
+  do {
+    got = ::pread(descriptor, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return static_cast<long>(got);
+}
+
+bool TruncateFile(int descriptor, long long size) {
+  int result;
+  do {
+    result = ::ftruncate(descriptor, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+std::string_view LineEnd() { return "\n"; }
 
 long WriteSome(int descriptor, std::string_view text, std::string& error) {
   ssize_t written;

@@ -90,15 +90,62 @@ LocalTime Now() {
   return local;
 }
 
-int OpenForAppending(const std::string& path, std::string& error) {
+int OpenRecordFile(const std::string& path, std::string& error) {
+  // The new file takes the folder's permissions, which are the user's own in the profile.
   const int descriptor =
-      ::_wopen(Wide(path).c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+      ::_wopen(Wide(path).c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
                _S_IREAD | _S_IWRITE);
-  if (descriptor < 0) error = Reason(errno);
+  if (descriptor < 0) {
+    error = Reason(errno);
+    return -1;
+  }
+  // A device (NUL, CON, a COM port) or a pipe in the record's place.
+  if (::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor))) != FILE_TYPE_DISK) {
+    ::_close(descriptor);
+    error = "is not a regular file";
+    return -1;
+  }
   return descriptor;
 }
 
-bool IsEmptyFile(int descriptor) { return ::_filelengthi64(descriptor) == 0; }
+bool LockFile(int descriptor, std::string& error) {
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+  // Another program appends one line at a time: a holder for this long has stopped.
+  const ULONGLONG deadline = ::GetTickCount64() + 5000;
+  for (;;) {
+    OVERLAPPED whole{};
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole))
+      return true;
+    if (::GetLastError() != ERROR_LOCK_VIOLATION) {
+      error = "cannot lock it";
+      return false;
+    }
+    if (::GetTickCount64() > deadline) {
+      error = "another program has held its lock for 5 s";
+      return false;
+    }
+    ::Sleep(2);
+  }
+}
+
+void UnlockFile(int descriptor) {
+  OVERLAPPED whole{};
+  ::UnlockFileEx(reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor)), 0, MAXDWORD, MAXDWORD,
+                 &whole);
+}
+
+long long FileSize(int descriptor) { return ::_filelengthi64(descriptor); }
+
+long ReadAt(int descriptor, long long offset, std::span<char> buffer) {
+  // Writes go to the end whatever the position, in append mode.
+  if (::_lseeki64(descriptor, offset, SEEK_SET) < 0) return -1;
+  return ::_read(descriptor, buffer.data(), static_cast<unsigned>(buffer.size()));
+}
+
+bool TruncateFile(int descriptor, long long size) { return ::_chsize_s(descriptor, size) == 0; }
+
+std::string_view LineEnd() { return "\r\n"; }
 
 long WriteSome(int descriptor, std::string_view text, std::string& error) {
   const int written = ::_write(descriptor, text.data(), static_cast<unsigned>(text.size()));

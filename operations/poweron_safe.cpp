@@ -47,8 +47,9 @@ Identification IdentifyModule(const fw::DialogServices& dialog, iolib::IoLibrary
                                                     reply.data(), kBufferSize);
 
   // The reply ends at its first zero byte, and never past the buffer.
-  const std::string_view replyText(reply.data(),
-                                   std::find(reply.begin(), reply.end(), '\0') - reply.begin());
+  const std::string_view replyText(
+      reply.data(),
+      static_cast<std::size_t>(std::find(reply.begin(), reply.end(), '\0') - reply.begin()));
   std::fprintf(trace, "%p\r\n", port.handle());
   std::fprintf(trace, "%.*s\r\n", static_cast<int>(kBufferSize), command.data());
   std::fprintf(trace, "%.*s\r\n", static_cast<int>(replyText.size()), replyText.data());

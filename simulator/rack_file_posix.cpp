@@ -140,7 +140,7 @@ constexpr auto kPortTurn = std::chrono::microseconds(150);
 // kPortRun times in a row, before the next in turn: a new holder first reads the state the last
 // one wrote, which costs more than a cycle of its own.
 constexpr auto kHandover = std::chrono::microseconds(500);
-constexpr int kPortRun = 4;
+constexpr int kPortRun = 8;
 
 std::uint64_t CheckOf(const Counters& c) {
   return c.next ^ (c.served * 0x9e3779b97f4a7c15u) ^

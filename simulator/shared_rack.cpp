@@ -20,7 +20,7 @@ std::filesystem::path WithSuffix(const std::filesystem::path& file, std::string_
 // FNV-1a: tells one layout text from another; nothing depends on it beyond that.
 std::string Digest(std::string_view text) {
   std::uint64_t hash = 0xcbf29ce484222325u;
-  for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3u;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
   return std::string("fnv1a64:") + hex;

@@ -3,39 +3,52 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console_text.h"
 #include "loaded_library.h"
 #include "rack_file.h"
 #include "shared_rack.h"
+#include "standard_streams.h"
 #include "version.h"
+#include "zubsim_names.h"
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: zubsim show | power-cycle | reset [--yes] | --help | --version\n"
-    "Looks at and handles the simulated rack that libzubsdk shares between programs.\n"
-    "\n"
-    "  show           print every module with its outputs, power-on and safe values\n"
-    "                 and its watchdog, the remembered modules out of the layout,\n"
-    "                 and who holds the port\n"
-    "  power-cycle    switch the rack off and on: outputs take their power-on values\n"
-    "                 and watchdog trips clear; module memory stays\n"
-    "  reset          put every module back as it left the factory and forget the\n"
-    "                 remembered ones, after asking\n"
-    "    --yes        without asking\n"
-    "  --help         print this help\n"
-    "  --version      print the version and the libzubsdk the programs beside zubsim load\n"
-    "\n"
-    "The rack is the file ZUBSIM_RACK names, else rack.toml in\n"
-    "$XDG_STATE_HOME/mz4_ao_poweron_safe (~/.local/state when XDG_STATE_HOME is unset\n"
-    "or relative);\n"
-    "its layout is layout.toml beside it.\n"
-    "\n"
-    "Exit status: 0 done, 1 the rack could not be used or reset was declined, 2 wrong usage.\n";
+std::string Usage() {
+  const std::string library(zubsim::kLibraryFile);
+  return "Usage: zubsim show | power-cycle | reset [--yes] | --help | --version\n"
+         "Looks at and handles the simulated rack that " +
+         library +
+         " shares between programs.\n"
+         "\n"
+         "  show           print every module with its outputs, power-on and safe values\n"
+         "                 and its watchdog, the remembered modules out of the layout,\n"
+         "                 and who holds the port\n"
+         "  power-cycle    switch the rack off and on: outputs take their power-on values\n"
+         "                 and watchdog trips clear; module memory stays\n"
+         "  reset          put every module back as it left the factory and forget the\n"
+         "                 remembered ones, after asking\n"
+         "    --yes        without asking\n"
+         "  --help         print this help\n"
+         "  --version      print the version and the " +
+         library +
+         "\n"
+         "                 that the programs beside zubsim load\n"
+         "\n"
+         "The rack is the file ZUBSIM_RACK names, else rack.toml in\n" +
+         std::string(zubsim::kDefaultRackPlace) +
+         ";\n"
+         "its layout is layout.toml beside it.\n"
+         "\n"
+         "Exit status: 0 done, 1 the rack could not be used or reset was declined, 2 wrong "
+         "usage.\n";
+}
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
@@ -75,72 +88,77 @@ std::string ModuleRow(std::size_t slot, const zubsim::ModuleState& module, zubsi
          Watchdog(module, now) + '\n';
 }
 
+// A path as UTF-8, which the console text shows whatever the system's code page.
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+// Everything zubsim writes goes out through here: false when it could not be written.
+bool Write(std::FILE* stream, const std::string& text) {
+  return companion::WriteText(stream, text) && std::fflush(stream) == 0;
+}
+
 int Show(zubsim::SharedRack& rack) {
   const zubsim::RackState state = rack.ModulesNow();
   const zubsim::TimePoint now = zubsim::MonotonicNow();
   std::error_code error;
-  std::cout << "Rack:   " << rack.File().string() << '\n'
-            << "Layout: " << rack.LayoutFile().string()
-            << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)")
-            << '\n'
-            << "Port:   ";
+  std::ostringstream out;
+  out << "Rack:   " << Utf8(rack.File()) << '\n'
+      << "Layout: " << Utf8(rack.LayoutFile())
+      << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)") << '\n'
+      << "Port:   ";
   if (const std::optional<std::string> holder = rack.PortHolder()) {
-    std::cout << "open, held by " << *holder << "\n\n";
+    out << "open, held by " << *holder << "\n\n";
   } else {
-    std::cout << "free\n\n";
+    out << "free\n\n";
   }
 
   constexpr std::string_view kModuleHeader =
       "Slot  Model             Channels  Power-on read  Watchdog\n";
-  std::cout << kModuleHeader;
+  out << kModuleHeader;
   for (std::size_t slot = 0; slot < state.slots.size(); ++slot) {
-    if (state.slots[slot]) std::cout << ModuleRow(slot, *state.slots[slot], now);
+    if (state.slots[slot]) out << ModuleRow(slot, *state.slots[slot], now);
   }
   if (!state.remembered.empty()) {
-    std::cout << "\nOut of the layout, remembered for when they come back to their slot:\n"
-              << kModuleHeader;
+    out << "\nOut of the layout, remembered for when they come back to their slot:\n"
+        << kModuleHeader;
     for (const zubsim::RememberedModule& r : state.remembered) {
-      std::cout << ModuleRow(static_cast<std::size_t>(r.slot), r.module, now);
+      out << ModuleRow(static_cast<std::size_t>(r.slot), r.module, now);
     }
   }
-  std::cout << "\nSlot  Channel    Output  Power-on      Safe\n";
+  out << "\nSlot  Channel    Output  Power-on      Safe\n";
   for (std::size_t slot = 0; slot < state.slots.size(); ++slot) {
     const auto& module = state.slots[slot];
     if (!module) continue;
     for (std::size_t ch = 0; ch < module->channels.size(); ++ch) {
       const zubsim::ChannelState& c = module->channels[ch];
-      std::cout << Padded(std::to_string(slot), 4) << "  " << Padded(std::to_string(ch), 7) << "  "
-                << Padded(Fixed(c.output, 4), 8) << "  " << Padded(Fixed(c.powerOn, 4), 8) << "  "
-                << Padded(Fixed(c.safe, 4), 8) << '\n';
+      out << Padded(std::to_string(slot), 4) << "  " << Padded(std::to_string(ch), 7) << "  "
+          << Padded(Fixed(c.output, 4), 8) << "  " << Padded(Fixed(c.powerOn, 4), 8) << "  "
+          << Padded(Fixed(c.safe, 4), 8) << '\n';
     }
   }
-  return kDone;
+  return Write(stdout, out.str()) ? kDone : kFailed;
 }
 
 bool Confirmed(const zubsim::SharedRack& rack) {
-  std::cout << "Reset every module of " << rack.File().string() << " to its factory state? [y/N] "
-            << std::flush;
+  Write(stdout, "Reset every module of " + Utf8(rack.File()) + " to its factory state? [y/N] ");
   std::string answer;
   std::getline(std::cin, answer);
   return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
   const bool help = args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
   if (help || (args.size() == 1 && args[0] == "--version")) {
-    if (help) {
-      std::cout << kUsage;
-    } else {
-      const auto& v = kProgramVersion;
-      std::cout << "zubsim " << v[0] << '.' << v[1] << '.' << v[2] << '.' << v[3] << '\n'
-                << iolib::Describe(iolib::LibraryByName());
-    }
+    const auto& v = kProgramVersion;
+    const std::string text = help ? Usage()
+                                  : "zubsim " + std::to_string(v[0]) + '.' + std::to_string(v[1]) +
+                                        '.' + std::to_string(v[2]) + '.' + std::to_string(v[3]) +
+                                        '\n' + iolib::Describe(iolib::LibraryByName());
     // A text that never reached its reader is no success.
-    if (!std::cout.flush()) {
-      std::cerr << "zubsim: cannot write standard output\n";
+    if (!Write(stdout, text)) {
+      Write(stderr, "zubsim: cannot write standard output\n");
       return kFailed;
     }
     return kDone;
@@ -150,8 +168,8 @@ int main(int argc, char** argv) {
   const bool reset = (args.size() == 1 || (args.size() == 2 && args[1] == "--yes")) &&
                      !args.empty() && args[0] == "reset";
   if (!show && !cycle && !reset) {
-    std::cerr << "zubsim: " << (args.empty() ? "a command is needed" : "unknown usage") << '\n'
-              << kUsage;
+    Write(stderr, std::string("zubsim: ") +
+                      (args.empty() ? "a command is needed" : "unknown usage") + '\n' + Usage());
     return kUsageError;
   }
   try {
@@ -160,18 +178,29 @@ int main(int argc, char** argv) {
     if (show) return Show(rack);
     if (cycle) {
       rack.PowerCycle();
-      std::cout << "Power cycled: outputs are at their power-on values, watchdog trips cleared.\n";
+      Write(stdout,
+            "Power cycled: outputs are at their power-on values, watchdog trips cleared.\n");
       return kDone;
     }
     if (args.size() == 1 && !Confirmed(rack)) {
-      std::cout << "Nothing reset.\n";
+      Write(stdout, "Nothing reset.\n");
       return kFailed;
     }
     rack.FactoryReset();
-    std::cout << "Every module is as it left the factory.\n";
+    Write(stdout, "Every module is as it left the factory.\n");
     return kDone;
   } catch (const std::exception& e) {
-    std::cerr << "zubsim: " << e.what() << '\n';
+    Write(stderr, std::string("zubsim: ") + e.what() + '\n');
     return kFailed;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  companion::WriteStandardStreamsAsBytes();
+  const std::vector<std::string> arguments = companion::ArgumentsInUtf8(argc, argv);
+  const int status = Run({arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()});
+  companion::HoldOwnConsoleOpen();
+  return status;
 }

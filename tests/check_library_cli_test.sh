@@ -25,7 +25,7 @@ check() {
   shift
   while [[ $1 != -- ]]; do texts+=("$1"); shift; done
   shift
-  output=$("${emulator[@]}" "$mz4ao" check-library "$@" 2>&1 | tr -d '\r')
+  output=$(timeout 60 "${emulator[@]}" "$mz4ao" check-library "$@" 2>&1 | tr -d '\r')
   status=${PIPESTATUS[0]}
   [[ $status == "$expected" ]] || fail "check-library $*: status $status, not $expected: $output"
   for text in "${texts[@]}"; do
@@ -48,7 +48,15 @@ if [[ $decorated != - ]]; then
   check 1 "names: with the __stdcall decoration (uart_Open@4)" \
     "its names carry the __stdcall decoration" -- "$(as_seen "$decorated")"
 fi
-check 1 "cannot be opened" -- "$(as_seen "$incomplete.absent")"
+check 1 "$(as_seen "$incomplete.absent"): not found" -- "$(as_seen "$incomplete.absent")"
+check 1 ": is a folder" -- "$(as_seen "$(dirname "$incomplete")")"
+if ((${#emulator[@]} == 0)); then  # what Wine makes of a FIFO is Wine's
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  check 1 "$fifo: is not a regular file" -- "$fifo"
+  rm -f "$fifo"
+fi
+check 2 "mz4ao: check-library: the PATH is empty" "Usage: mz4ao check-library [PATH]" -- ""
 check 2 "Usage: mz4ao check-library [PATH]" -- one two
 check 2 "Usage: mz4ao check-library [PATH]" -- --slot
 

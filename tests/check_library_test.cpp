@@ -53,9 +53,18 @@ class Image {
   bool big_;
 };
 
-// A DLL (or program) with one section holding its export directory and names.
+// Where the names of Pe's export directory end, from the start of its section.
+std::size_t PeNamesEnd(const std::vector<std::string>& names) {
+  std::size_t end = 40 + 4 * names.size();
+  for (const std::string& name : names) end += name.size() + 1;
+  return end;
+}
+
+// A DLL (or program) with one section holding its export directory and names; the section's
+// data in the file is `sectionData` bytes long, its whole space unless said.
 std::vector<std::byte> Pe(std::uint16_t machine, bool wide, const std::vector<std::string>& names,
-                          bool dll = true) {
+                          bool dll = true, std::uint16_t subsystem = 2,
+                          std::size_t sectionData = 0x600) {
   constexpr std::size_t kPe = 0x40, kSectionRva = 0x1000, kSectionFile = 0x200;
   Image image(0x800);
   image.Put(0, 0x5a4d, 2);
@@ -68,6 +77,7 @@ std::vector<std::byte> Pe(std::uint16_t machine, bool wide, const std::vector<st
   image.Put(kPe + 22, dll ? 0x2002 : 0x0002, 2);
   const std::size_t optional = kPe + 24;
   image.Put(optional, wide ? 0x20b : 0x10b, 2);
+  image.Put(optional + 68, subsystem, 2);
   const std::size_t directories = optional + (wide ? 112 : 96);
   image.Put(directories - 4, 16, 4);
   image.Put(directories, kSectionRva, 4);
@@ -75,7 +85,7 @@ std::vector<std::byte> Pe(std::uint16_t machine, bool wide, const std::vector<st
   const std::size_t section = optional + optionalSize;
   image.Put(section + 8, 0x600, 4);
   image.Put(section + 12, kSectionRva, 4);
-  image.Put(section + 16, 0x600, 4);
+  image.Put(section + 16, sectionData, 4);
   image.Put(section + 20, kSectionFile, 4);
   // The export directory, then the name pointers, then the names.
   image.Put(kSectionFile + 24, names.size(), 4);
@@ -89,10 +99,12 @@ std::vector<std::byte> Pe(std::uint16_t machine, bool wide, const std::vector<st
 }
 
 // A shared object whose dynamic symbols are the names, defined, plus `undefined` ones it
-// imports.
+// imports. The string table's size is given `stringsCut` bytes short, and lies at
+// `stringsAt` (its own place unless said).
 std::vector<std::byte> Elf(bool wide, bool bigEndian, std::uint16_t machine,
                            const std::vector<std::string>& names,
-                           const std::vector<std::string>& undefined = {}) {
+                           const std::vector<std::string>& undefined = {},
+                           std::size_t stringsCut = 0, std::size_t stringsAt = 0x80) {
   Image image(0x480, bigEndian);
   image.Put(0, 0x464c457f, 4);
   image.Put(0, 0x7f, 1);
@@ -128,7 +140,7 @@ std::vector<std::byte> Elf(bool wide, bool bigEndian, std::uint16_t machine,
     image.Put(at + (wide ? 56 : 36), entry, word);
   };
   section(1, 11, kSymbols, count * symbolSize, 2, symbolSize);  // .dynsym
-  section(2, 3, kStrings, text, 0, 0);                          // .dynstr
+  section(2, 3, stringsAt, text - stringsCut, 0, 0);            // .dynstr
   return image.bytes();
 }
 
@@ -192,11 +204,45 @@ TEST(CheckLibraryTest, SaysFormatBitnessNamesMissingFunctionsAndWhatFits) {
        kWin64,
        false,
        {"Windows program (PE32+)", "it is a program, not a library"}},
-      {"an ARM DLL",
-       Pe(0x1c4, false, kAll),
+      {"the controller's own DLL, for Windows CE on ARM",
+       Pe(0x1c2, false, kAll, true, 9),
        kWin32,
        false,
-       {"32-bit, machine 0x1c4", "no package here is built for machine 0x1c4"}},
+       {"Windows DLL (PE32), 32-bit, ARM Thumb (machine 0x1c2)",
+        "fits: no package or build: it is the controller's own DLL, built for ARM Thumb (machine "
+        "0x1c2) under Windows CE, which a PC cannot load; a PC needs the maker's x86 or x64 "
+        "ZUBSDK.dll, for the win32 or win64 package",
+        "this mz4ao (win32): does not fit"}},
+      {"an ARM DLL of no stated subsystem",
+       Pe(0x1c4, false, kAll),
+       kWin64,
+       false,
+       {"32-bit, ARM Thumb-2 (machine 0x1c4)",
+        "it is the controller's own DLL, built for ARM Thumb-2 (machine 0x1c4), which a PC"}},
+      {"a DLL for Windows CE on another processor",
+       Pe(0x166, false, kAll, true, 9),
+       kWin32,
+       false,
+       {"32-bit, machine 0x166",
+        "it is the controller's own DLL, built for machine 0x166 under "
+        "Windows CE"}},
+      {"a 64-bit ARM DLL, for no controller",
+       Pe(0xaa64, true, kAll),
+       kWin64,
+       false,
+       {"64-bit, machine 0xaa64",
+        "fits: no package or build: no package here is built for "
+        "machine 0xaa64"}},
+      {"names that end in a bare @",
+       Pe(0x14c, false,
+          [] {
+            std::vector<std::string> bare;
+            for (const auto& name : kAll) bare.push_back(name + "@");
+            return bare;
+          }()),
+       kWin32,
+       false,
+       {"names: plain, without the __stdcall decoration", "functions: none of the 14"}},
       {"the Linux library, by the Linux program",
        Elf(true, false, 62, kAll),
        kLinux,
@@ -255,11 +301,49 @@ TEST(CheckLibraryTest, DamagedOrCutShortFilesGiveAnErrorNeverAWrongRead) {
   EXPECT_TRUE(std::holds_alternative<companion::ImageError>(companion::ReadLibraryImage({})));
 }
 
+// What a damaged file's reader says, so that a damage read as fewer names shows.
+TEST(CheckLibraryTest, TablesThatRunPastTheirDataAreDamaged) {
+  const std::size_t namesEnd = PeNamesEnd(kAll);
+  const std::size_t stringsEnd = [] {
+    std::size_t end = 1;
+    for (const auto& name : kAll) end += name.size() + 1;
+    return end;
+  }();
+  const struct {
+    const char* what;
+    std::vector<std::byte> file;
+    std::string reason;
+  } cases[] = {
+      {"the last export name runs past its section's data",
+       Pe(0x8664, true, kAll, true, 2, namesEnd - 2), "damaged PE export name"},
+      {"the export names lie past their section's data",
+       Pe(0x8664, true, kAll, true, 2, 40 + 4 * kAll.size()), "damaged PE export name"},
+      {"the name table runs past its section's data", Pe(0x14c, false, kAll, true, 2, 48),
+       "damaged PE export name table"},
+      {"the string table cut short inside its last name", Elf(true, false, 62, kAll, {}, 2),
+       "damaged ELF symbol name"},
+      {"the string table cut short before most names",
+       Elf(false, true, 3, kAll, {}, stringsEnd - 12), "damaged ELF symbol name"},
+      {"the string table running past the file's end", Elf(true, false, 62, kAll, {}, 0, 0x480 - 8),
+       "damaged ELF dynamic symbol table"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = companion::ReadLibraryImage(c.file);
+    ASSERT_TRUE(std::holds_alternative<companion::ImageError>(read));
+    EXPECT_EQ(std::get<companion::ImageError>(read).reason, c.reason);
+    const auto verdict = companion::JudgeLibrary("lib", c.file, kWin64);
+    EXPECT_FALSE(verdict.fits);
+    EXPECT_EQ(verdict.report, "lib: not a library: " + c.reason + "\n");
+  }
+}
+
 TEST(CheckLibraryTest, UsageErrorsExitTwo) {
   std::FILE* sink = std::tmpfile();
   ASSERT_NE(sink, nullptr);
   EXPECT_EQ(companion::CheckLibrary(std::vector<std::string>{"a", "b"}, sink, sink), 2);
   EXPECT_EQ(companion::CheckLibrary(std::vector<std::string>{"--slot"}, sink, sink), 2);
+  EXPECT_EQ(companion::CheckLibrary(std::vector<std::string>{""}, sink, sink), 2);
   EXPECT_EQ(companion::CheckLibrary(std::vector<std::string>{"--help"}, sink, sink), 0);
   std::fclose(sink);
 }

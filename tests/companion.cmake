@@ -5,6 +5,11 @@ target_link_libraries(companion_test PRIVATE companion_core test_fakes zubsdk sc
 set_target_properties(companion_test PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:zubsdk>")
 gtest_discover_tests(companion_test TEST_PREFIX "companion.")
 
+# The record's file: its header, whole lines, first writers at once.
+add_executable(record_test ${CMAKE_CURRENT_LIST_DIR}/record_test.cpp)
+target_link_libraries(record_test PRIVATE companion_core GTest::gtest_main)
+gtest_discover_tests(record_test TEST_PREFIX "companion.")
+
 # Plan files, read from bytes.
 add_executable(plan_test ${CMAKE_CURRENT_LIST_DIR}/plan_test.cpp)
 target_link_libraries(plan_test PRIVATE companion_core GTest::gtest_main)
@@ -26,6 +31,8 @@ if(NOT WIN32)  # a shell script with ldd
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/companion_cli_test.sh
       $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE_DIR:zubsdk_constant>
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1 $<TARGET_FILE:zubsim>)
+  add_test(NAME record_cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record_cli_test.sh $<TARGET_FILE:mz4ao>)
+  set_tests_properties(record_cli PROPERTIES TIMEOUT 120)
 endif()
 
 if(NOT WIN32)  # bash, and the man page that only Linux installs

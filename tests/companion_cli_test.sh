@@ -32,6 +32,7 @@ run "$mz4ao" read-ao --channel 3-4
 expect 1 "slot 3 channel 3: Read AO: 0.0000" "mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)"
 # The module query's trace goes to standard error, before the notice.
 run "$mz4ao" read-poweron --slot 5
+# shellcheck disable=SC2016  # $00M is the module's command, not a variable
 [[ $status -eq 1 && -z "$out" && "$err" == *'$00M'$'\r\n''!00QB482'$'\r\n'"mz4ao: slot 5 channel 1: Your module is QB482(W). The module do not support Read_AO_Power_On function" ]] ||
   fail "QB482 trace and notice: out '$out', err '$err'"
 run "$mz4ao" frobnicate --slot 3
@@ -224,6 +225,7 @@ complete_words() {  # complete_words WORD...: what completing the last word offe
 
 
 # The benchmark's floor does the same work and prints the same.
+# shellcheck disable=SC2086  # each case's words are split as a command line's
 for args in "read-ao|" "read-ao --slot 1 --channel 0-7 --total-channels 8|1 0 7 8" \
   "read-ao --slot 3 --channel 3-4|3 3 4 4"; do
   [[ "$("$mz4ao" ${args%|*} 2>/dev/null)" == "$("$floor" ${args#*|} 2>/dev/null)" ]] || fail "floor differs for ${args%|*}"

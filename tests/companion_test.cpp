@@ -609,7 +609,10 @@ class CompanionRecordTest : public testing::Test {
   std::vector<std::string> Lines() const {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      if (line.ends_with('\r')) line.pop_back();  // Windows ends the record's lines in CR LF
+      lines.push_back(line);
+    }
     return lines;
   }
 };

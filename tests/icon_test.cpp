@@ -106,7 +106,9 @@ void PrintTo(const Format& f, std::ostream* os) { *os << f.size << " px, " << f.
 class IconImageTest : public ::testing::TestWithParam<Format> {};
 
 TEST_P(IconImageTest, HeaderMatchesDirectoryAndPictureIsNotBlank) {
-  const auto [size, bpp] = GetParam();
+  // Plain names, not a structured binding: clang 14 lets no lambda capture one.
+  const std::uint32_t size = GetParam().size;
+  const std::uint32_t bpp = GetParam().bpp;
   const auto icon = IconBytes();
   const std::vector<Entry> entries = ReadDirectory();
   const auto entry = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
 debs=("$work"/out/*.deb)
-((${#debs[@]} == 1)) && [[ -f "${debs[0]}" ]] || fail "cpack made ${#debs[@]} packages"
+if ((${#debs[@]} != 1)) || [[ ! -f "${debs[0]}" ]]; then fail "cpack made ${#debs[@]} packages"; fi
 deb=${debs[0]}
 field() { dpkg-deb --field "$deb" "$1"; }
 

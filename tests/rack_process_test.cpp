@@ -452,7 +452,7 @@ TEST_F(ProcessTest, WhenOnlyWritesFailTheLibrarySaysSo) {
 // Under any umask, what the rack makes is its user's alone, and the next program opens it: one
 // that takes owner bits away too (0277, 0777) leaves no file that program cannot open.
 TEST_F(ProcessTest, FoldersAndFilesArePrivateWhateverTheUmask) {
-  for (const mode_t mask : {0000, 0277, 0377, 0777}) {
+  for (const mode_t mask : {mode_t{0000}, mode_t{0277}, mode_t{0377}, mode_t{0777}}) {
     char octal[8];
     std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mask));
     SCOPED_TRACE(std::string("umask ") + octal);

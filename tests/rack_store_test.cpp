@@ -397,13 +397,15 @@ const BadFile kBadLayouts[] = {
      "[[module]]\nslot = 1\nmodel = \"A\"\nchannels = 1\nsafe_value = 10.5\n",
      ":5: safe_value must be a number from -10 to 10"},
     {"module not a table", "module = [1, 2]\n", ":1: module must be a list of [[module]] tables"},
-    // Two that reached undefined behaviour inside the TOML parser.
+    // Three that reached undefined behaviour inside the TOML parser.
     {"a comment as a table's name", "[# em$ty ra\n",
      ":1: Error while parsing table header: expected bare key starting character or string "
      "delimiter, saw '#'"},
     {"a letter beyond ASCII as a table's name", "[\xc3\xbf]\n",
      ":1: Error while parsing table header: expected bare key starting character or string "
      "delimiter, saw '\xc3\xbf'"},
+    {"a brace where an array's value belongs", "[[module]]\nslot = [}\n",
+     ":2: Error while parsing array: expected value or closing ']', saw '}'"},
     {"empty file", "", ":1: the file is empty; list the modules, or remove it"},
     {"blanks only", " \n\t\r\n", ":1: the file is empty"},
 };

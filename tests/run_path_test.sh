@@ -25,6 +25,7 @@ for binary in "$@"; do
       fail "$binary: an empty run path entry in '$paths'"
     IFS=: read -r -a entries <<<"$paths"
     for entry in "${entries[@]}"; do
+      # shellcheck disable=SC2016  # the loader's own $ORIGIN, not a shell variable
       [[ "$entry" == /* || "$entry" == '$ORIGIN'* ]] || fail "$binary: run path entry '$entry'"
     done
   fi

@@ -33,6 +33,7 @@ add_test(NAME fixture_fails COMMAND false)
 set_tests_properties(fixture_fails PROPERTIES FIXTURES_SETUP rack)
 add_test(NAME needs_fixture COMMAND true)
 set_tests_properties(needs_fixture PROPERTIES FIXTURES_REQUIRED rack)'
+# shellcheck disable=SC2016  # CMake's ${i}, not the shell's
 project clean 'foreach(i RANGE 1 5)
   add_test(NAME passes_${i} COMMAND true)
 endforeach()'
@@ -41,6 +42,7 @@ add_test(NAME fails COMMAND false)'
 
 # As scripts/test runs its steps; the second runs two suites, as the Windows step may.
 "$scripts/test-step" "first" "$scripts/ctest-suite" mixed "$work/mixed/build" >"$work/mixed.out" 2>&1
+# shellcheck disable=SC2016  # expanded by the inner bash
 "$scripts/test-step" "second" bash -c '"$1" clean "$2" && "$1" other "$3"' _ \
   "$scripts/ctest-suite" "$work/clean/build" "$work/other/build" >"$work/two.out" 2>&1
 "$scripts/test-step" "a build that fails" false

@@ -115,7 +115,25 @@ add_test(NAME windows_zip_holds_the_programs_the_licence_and_the_notices
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/zip_test.sh ${CMAKE_BINARY_DIR}
     ${ZUB_ZIP_NAME})
 
-# mz4ao's text to a console and to a file.
+# Every other software's part in the shipped binaries has its notice, read from their debug
+# information.
+set(shipped $<TARGET_FILE:mz4ao> $<TARGET_FILE:zubsim> $<TARGET_FILE:zubsdk>)
+if(TARGET mz4_ao_poweron_safe)
+  list(APPEND shipped $<TARGET_FILE:mz4_ao_poweron_safe>)
+endif()
+add_test(NAME windows_notices_name_what_the_binaries_hold
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/notices_test.sh ${CMAKE_OBJDUMP}
+    ${PROJECT_SOURCE_DIR}/resources/windows/THIRD-PARTY-NOTICES.txt ${PROJECT_SOURCE_DIR}
+    ${CMAKE_BINARY_DIR} ${shipped})
+
+# The strong stack protector: its check routine is linked only into code the flag instrumented.
+add_test(NAME windows_binaries_carry_the_stack_protector
+  COMMAND sh -c [=[objdump=$1; shift; for binary; do
+      "$objdump" -t "$binary" | grep -q '__stack_chk_fail' || { echo "no stack protector: $binary"; exit 1; }
+    done]=] sh ${CMAKE_OBJDUMP} ${shipped})
+
+# mz4ao's text to a console and to a file, and zubsim's (beside it in bin/) to a console.
 add_executable(console_text_test ${CMAKE_CURRENT_LIST_DIR}/console_text_test.cpp)
 target_link_libraries(console_text_test PRIVATE console_text GTest::gtest_main)
+add_dependencies(console_text_test zubsim)
 add_test(NAME console_text_test COMMAND console_text_test)

@@ -53,12 +53,14 @@ run "$zubsim" show
 
 # The port, held by a program: show names it.
 coproc holder { exec "$client" open hold close; }
+# shellcheck disable=SC2154  # coproc sets holder_PID
 holder_pid=$holder_PID  # bash unsets holder_PID as soon as the holder ends
-read -r line <&"${holder[0]}" && read -r line <&"${holder[0]}"
+read -r _ <&"${holder[0]}" && read -r _ <&"${holder[0]}"
 run "$zubsim" show
 grep -q "^Port: *open, held by process $holder_pid (rack_client)$" <<<"$out" ||
   fail "show does not name the port's holder ($holder_pid): $out"
-exec {holder[1]}>&-
+holder_in=${holder[1]}
+exec {holder_in}>&-
 wait "$holder_pid" || true
 
 # A module out of the layout is listed as remembered until it comes back, and reset forgets it.

@@ -47,9 +47,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
   const void* form = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (form == nullptr || boundAtLoad == nullptr) return 1;
-  const HWND dialog = CreateDialogIndirectParamW(instance, static_cast<LPCDLGTEMPLATEW>(form),
-                                                 nullptr, &Procedure,
-                                                 reinterpret_cast<LPARAM>(instance));
+  const HWND dialog =
+      CreateDialogIndirectParamW(instance, static_cast<LPCDLGTEMPLATEW>(form), nullptr, &Procedure,
+                                 reinterpret_cast<LPARAM>(instance));
   if (dialog == nullptr) return 1;
   ShowWindow(dialog, SW_SHOW);
   MSG message;

@@ -59,13 +59,17 @@ class FloorRack {
   }
   bool Read(Target t, float& value) {
     return Call([&](zubsim::StoredRack& s) {
-      value = s.rack.slots[t.slot]->channels[static_cast<std::size_t>(t.channel)].output;
+      value = s.rack.slots[static_cast<std::size_t>(t.slot)]
+                  ->channels[static_cast<std::size_t>(t.channel)]
+                  .output;
       return false;
     });
   }
   bool Write(Target t, float value) {
     return Call([&](zubsim::StoredRack& s) {
-      s.rack.slots[t.slot]->channels[static_cast<std::size_t>(t.channel)].output = value;
+      s.rack.slots[static_cast<std::size_t>(t.slot)]
+          ->channels[static_cast<std::size_t>(t.channel)]
+          .output = value;
       return true;
     });
   }

@@ -18,10 +18,14 @@ mkdir "$work/rack"
 # shellcheck source=form_driver.sh
 source "$(dirname "$0")/form_driver.sh"
 case "$backend" in
-  # shellcheck source=qt_primitives.sh
-  qt) source "$(dirname "$0")/qt_primitives.sh" ;;
-  # shellcheck source=win32_primitives.sh
-  win32) source "$(dirname "$0")/win32_primitives.sh" ;;
+  qt)
+    # shellcheck source=qt_primitives.sh
+    source "$(dirname "$0")/qt_primitives.sh"
+    ;;
+  win32)
+    # shellcheck source=win32_primitives.sh
+    source "$(dirname "$0")/win32_primitives.sh"
+    ;;
   *) echo "form_e2e.sh: no backend '$backend'" >&2 && exit 2 ;;
 esac
 
@@ -43,7 +47,7 @@ take_screenshot
 parts=(slot slot_button)
 for part in "${parts[@]}"; do
   # shellcheck disable=SC2046
-  xdotool mousemove --window "$form" $(point $part) click 5 click 5
+  xdotool mousemove --window "$form" $(point "$part") click 5 click 5
   sleep 0.3
   expect_text slot "3"
   # Reading the box may take the focus into it (the Qt backend's text_of clicks it).
@@ -156,6 +160,7 @@ no_files_left
 # The trace, byte for byte: the port handle, the command and the reply, each ended by CR LF,
 # for each of the two module queries.
 sed -E 's/^(0x)?[0-9A-Fa-f]+\r$/HANDLE\r/' "$work/stdout" >"$work/trace"
+# shellcheck disable=SC2016  # $00M is the module's command, not a variable
 printf 'HANDLE\r\n$00M\r\n!00QB484\r\nHANDLE\r\n$00M\r\n!00QB482\r\n' >"$work/expected"
 cmp "$work/trace" "$work/expected" || fail "the trace is $(od -c "$work/stdout")"
 

@@ -20,6 +20,7 @@ pid=$!
 form=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" --name '^mz4_ao_poweron_safe$' |
   head -n1) || fail "no form appeared"
 eval "$(xdotool getwindowgeometry --shell "$form" | grep -E '^(WIDTH|HEIGHT)=')"
+# shellcheck disable=SC2153  # WIDTH and HEIGHT come from the eval above
 width=$WIDTH height=$HEIGHT
 
 # Every box bears the program's title, as the form does.

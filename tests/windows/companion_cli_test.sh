@@ -21,20 +21,21 @@ run() {
 expect() {
   printf '%s' "$2" >"$scratch/want-out"
   printf '%s' "$3" >"$scratch/want-err"
-  [[ $status -eq $1 ]] && cmp -s "$scratch/out" "$scratch/want-out" &&
-    cmp -s "$scratch/err" "$scratch/want-err" ||
+  if ! [[ $status -eq $1 ]] || ! cmp -s "$scratch/out" "$scratch/want-out" ||
+    ! cmp -s "$scratch/err" "$scratch/want-err"; then
     fail "expected status $1, out $(od -c "$scratch/want-out"), err $(od -c "$scratch/want-err");" \
       "got status $status, out $(od -c "$scratch/out"), err $(od -c "$scratch/err")"
+  fi
 }
 
-# No display: a console program. Lines end as written, in LF; no text-mode CR.
+# No display: a console program. Lines end in CR LF, as Windows text does; never CR CR LF.
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY "${wine[@]}" "$mz4ao" read-ao >"$scratch/out" 2>"$scratch/err" ||
   status=$?
-expect 0 $'slot 3 channel 1: Read AO: 0.0000\n' ""
+expect 0 $'slot 3 channel 1: Read AO: 0.0000\r\n' ""
 
 run "$mz4ao" read-ao --channel 3:4
-expect 1 $'slot 3 channel 3: Read AO: 0.0000\n' $'mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)\n'
+expect 1 $'slot 3 channel 3: Read AO: 0.0000\r\n' $'mz4ao: slot 3 channel 4: Read AO error (zub_ReadAO returned 0)\r\n'
 
 # The trace lines, on standard error, end in exactly CR LF.
 run "$mz4ao" read-poweron --slot 5
@@ -43,6 +44,7 @@ err=$(od -An -c "$scratch/err" | tr -s ' \n' ' ')
   $(grep -c $'\r\r' "$scratch/err") -eq 0 ]] || fail "QB482 trace: $err"
 
 # Usage errors: the same strict rules, said the same way, and nothing called.
+# shellcheck disable=SC2086,SC2089,SC2090  # each case's words are split as a command line's
 for args in "frobnicate|unknown command \"frobnicate\"" \
   "read-ao --channel 0..3|--channel: \"0..3\" is not a whole decimal number" \
   "read-ao --slot 8|--slot: \"8\" is out of range: slots are 1 to 7" \
@@ -50,24 +52,24 @@ for args in "frobnicate|unknown command \"frobnicate\"" \
   "read-ao --value 9|read-ao does not read --value" \
   "write-ao --value 1|write-ao changes the module, so every field it reads must be given: missing --slot, --total-channels, --channel"; do
   run "$mz4ao" ${args%|*}
-  [[ $status -eq 2 && ! -s "$scratch/out" && "$(head -n 1 "$scratch/err")" == "mz4ao: ${args#*|}" ]] ||
+  [[ $status -eq 2 && ! -s "$scratch/out" && "$(head -n 1 "$scratch/err")" == "mz4ao: ${args#*|}"$'\r' ]] ||
     fail "usage error for ${args%|*}: status $status, err $(cat "$scratch/err")"
 done
 run "$mz4ao" --version
 out=$(cat "$scratch/out")
-[[ $status -eq 0 && "$out" == $'mz4ao 1.0.0.1\nI/O library: '*'\bin\ZUBSDK.dll (the simulated rack)' &&
-  $(grep -c $'\r' "$scratch/out") -eq 0 ]] || fail "--version: status $status, out '$out'"
+[[ $status -eq 0 && "$out" == $'mz4ao 1.0.0.1\r\nI/O library: '*'\bin\ZUBSDK.dll (the simulated rack)'$'\r' ]] ||
+  fail "--version: status $status, out '$out'"
 # Option texts arrive whole, whatever the ANSI code page: the refusal quotes them in UTF-8.
 run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --value 'π≈3,14'
-[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == $'mz4ao: "\u03c0\u22483,14" is not a valid AO value. Type a decimal number such as 3.5 or -10.' ]] ||
+[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == $'mz4ao: "\u03c0\u22483,14" is not a valid AO value. Type a decimal number such as 3.5 or -10.\r' ]] ||
   fail "refused value: $(cat "$scratch/err")"
 
 # An option given twice, or one where an argument belongs, is refused before any call.
 run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --value 1 --log --dry-run
-[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --log needs a file name, not the option '--dry-run'" ]] ||
+[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --log needs a file name, not the option '--dry-run'"$'\r' ]] ||
   fail "--log --dry-run: status $status, $(cat "$scratch/err")"
 run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 1 --channel 2 --value 1
-[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --channel is given twice" ]] ||
+[[ $status -eq 2 && "$(head -n 1 "$scratch/err")" == "mz4ao: --channel is given twice"$'\r' ]] ||
   fail "--channel twice: status $status, $(cat "$scratch/err")"
 
 # JSON and CSV lines, as Python's parsers read them; the record beside them, with the DLL's path.
@@ -101,14 +103,14 @@ run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 0-3 --value 1.25 -
 expect 0 "" ""
 run "$mz4ao" read-safe --slot 3 --total-channels 4 --channel 0-3 --format plan
 cp "$scratch/out" "$scratch/slot3.csv"
-[[ $status -eq 0 && "$(sed -n 5p "$scratch/slot3.csv")" == "write-safe,3,3,1.25,,4" ]] ||
+[[ $status -eq 0 && "$(sed -n 5p "$scratch/slot3.csv")" == "write-safe,3,3,1.25,,4"$'\r' ]] ||
   fail "backup: $(cat "$scratch/slot3.csv")"
 run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 1 --value 0
 run "$mz4ao" compare "$plan"
-expect 1 $'slot 3 channel 1: write-safe: plan 1.2500, module holds 0.0000\n' \
-  "mz4ao: compared 4 of 4 rows of $plan: 1 differ; 0 failed"$'\n'
+expect 1 $'slot 3 channel 1: write-safe: plan 1.2500, module holds 0.0000\r\n' \
+  "mz4ao: compared 4 of 4 rows of $plan: 1 differ; 0 failed"$'\r\n'
 run "$mz4ao" apply "$plan"
-expect 0 "" "mz4ao: applied 4 of 4 rows of $plan, each read back; 0 failed"$'\n'
+expect 0 "" "mz4ao: applied 4 of 4 rows of $plan, each read back; 0 failed"$'\r\n'
 run "$mz4ao" compare "$plan"
 [[ $status -eq 0 ]] || fail "compare after the restore: $(cat "$scratch/err")"
 run "$mz4ao" get-wdt-config --slot 1 --watch 0.1 --count 2 --format csv
@@ -119,15 +121,40 @@ run "$mz4ao" write-safe --slot 3 --total-channels 4 --channel 0-3 --value 0  # a
 mkdir "$scratch/swap"
 cp "$mz4ao" "$stand_in" "$scratch/swap/"
 run "$scratch/swap/$(basename "$mz4ao")" read-ao
-expect 0 $'slot 3 channel 1: Read AO: 42.0000\n' ""
+expect 0 $'slot 3 channel 1: Read AO: 42.0000\r\n' ""
 run "$scratch/swap/$(basename "$mz4ao")" --version
-out=$(cat "$scratch/out")
+out=$(tr -d '\r' <"$scratch/out")
 [[ $status -eq 0 && "$out" == *'\swap\ZUBSDK.dll (not the simulated rack)' ]] ||
   fail "--version beside the stand-in: status $status, out '$out'"
 
+# Without ZUBSDK.dll beside it, the program takes one from the working folder (the system's
+# search for a program's imports): check-library says so; beside its DLL, it says nothing.
+mkdir "$scratch/alone"
+cp "$mz4ao" "$scratch/alone/"
+cd "$scratch/swap"
+run "$scratch/alone/$(basename "$mz4ao")" check-library
+cd - >/dev/null
+[[ "$(tr -d '\r' <"$scratch/err")" == *'mz4ao: warning: no ZUBSDK.dll beside this program in '*'\alone: '*'the working folder'*'here '*'\swap\ZUBSDK.dll; '* ]] ||
+  fail "no warning for the DLL from the working folder: $(cat "$scratch/err")"
+run "$scratch/swap/$(basename "$mz4ao")" check-library
+[[ ! -s "$scratch/err" ]] || fail "a warning with the DLL beside the program: $(cat "$scratch/err")"
+
+# /? asks for the help, as Windows programs take it.
+run "$mz4ao" --help
+cp "$scratch/out" "$scratch/help"
+run "$mz4ao" '/?'
+if [[ $status -ne 0 ]] || ! cmp -s "$scratch/out" "$scratch/help"; then
+  fail "/?: status $status, out $(head -n 2 "$scratch/out")"
+fi
+# csv and the record end their lines in CR LF too.
+if grep -qv $'\r$' "$scratch/record.csv"; then
+  fail "the record's lines: $(od -c "$scratch/record.csv" | head -n 3)"
+fi
+
 # The benchmark's floor does the same work and prints the same lines (in its text mode).
+# shellcheck disable=SC2086  # each case's words are split as a command line's
 for args in "read-ao|" "read-ao --slot 1 --channel 0-7 --total-channels 8|1 0 7 8"; do
-  ours=$("${wine[@]}" "$mz4ao" ${args%|*} 2>&1) || true
+  ours=$("${wine[@]}" "$mz4ao" ${args%|*} 2>&1 | tr -d '\r') || true
   floors=$("${wine[@]}" "$floor" ${args#*|} 2>&1 | tr -d '\r') || true
   [[ "$ours" == "$floors" ]] || fail "floor differs for ${args%|*}: mz4ao '$ours', floor '$floors'"
 done
@@ -137,5 +164,5 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [[ -f "$prefix/mz4ao.exe" && -f "$prefix/ZUBSDK.dll" ]] || fail "installed: $(ls "$prefix")"
 run "$prefix/mz4ao.exe" read-safe
-expect 0 $'slot 3 channel 1: Read Safe ValueAO: 0.0000\n' ""
+expect 0 $'slot 3 channel 1: Read Safe ValueAO: 0.0000\r\n' ""
 echo "companion_cli_test: every check passed"

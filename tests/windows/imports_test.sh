@@ -10,7 +10,7 @@ fail() { echo "$program: $*" >&2; exit 1; }
 
 table=$("$objdump" -p "$program")
 dlls=$(echo "$table" | sed -n 's/^[[:space:]]*DLL Name: //p')
-echo "$dlls" | grep -qx 'ZUBSDK.dll' || fail "does not import ZUBSDK.dll; imports: $(echo $dlls)"
+echo "$dlls" | grep -qx 'ZUBSDK.dll' || fail "does not import ZUBSDK.dll; imports: $(echo "$dlls" | tr '\n' ' ')"
 for dll in $dlls; do
   [ "$dll" = ZUBSDK.dll ] && continue
   [ -n "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ] ||

@@ -22,6 +22,7 @@ grep -q '^MIT License' "$folder/LICENSE.txt" || fail "LICENSE.txt is not the lic
 for part in winpthreads 'toml++' UTF8-CPP 'Lockless Inc.'; do
   grep -qF "$part" "$folder/THIRD-PARTY-NOTICES.txt" || fail "no notice for $part"
 done
+# shellcheck disable=SC2094  # each file is only read, twice
 for text in LICENSE.txt THIRD-PARTY-NOTICES.txt ZUBSDK.txt; do
   if tr -d '\r' <"$folder/$text" | cmp -s - "$folder/$text"; then fail "$text has no CR LF"; fi
   if sed 's/\r$//' "$folder/$text" | grep -q "$(printf '\r')"; then fail "$text has a bare CR"; fi
