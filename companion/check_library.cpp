@@ -105,7 +105,7 @@ std::string BuildName(const LibraryImage& program) {
 }  // namespace
 
 LibraryVerdict JudgeLibrary(const std::string& name, std::span<const std::byte> bytes,
-                            const BuildUnderCheck& build) {
+                            const CallingBuild& build) {
   const auto read = ReadLibraryImage(bytes);
   if (const auto* error = std::get_if<ImageError>(&read))
     return {name + ": not a library: " + error->reason + "\n", false};
@@ -195,7 +195,7 @@ int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FI
     print(err, "mz4ao: cannot read this program's own file\n");
     return 1;
   }
-  const BuildUnderCheck build{BuildName(*self), self->format, self->machine};
+  const CallingBuild build{BuildName(*self), self->format, self->machine};
 
   const iolib::LoadedLibrary loaded = iolib::LinkedLibraryFile();
   if (const auto warning = LibrarySearchWarning(*program, loaded.path))

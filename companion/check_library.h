@@ -19,8 +19,8 @@ inline constexpr const char* kZubsdkFunctions[] = {
 #undef COMPANION_FUNCTION_NAME
 };
 
-// What the program running the check is and calls.
-struct BuildUnderCheck {
+// The build of this program, which would call the library: its name, format and processor.
+struct CallingBuild {
   std::string name;  // "win64", "win32", "Linux x86-64"
   ImageFormat format;
   ImageMachine machine;
@@ -32,7 +32,7 @@ struct LibraryVerdict {
   bool fits;
 };
 LibraryVerdict JudgeLibrary(const std::string& name, std::span<const std::byte> bytes,
-                            const BuildUnderCheck& build);
+                            const CallingBuild& build);
 
 // The whole command: arguments are those after "check-library". Exit status 0 when the
 // library fits this program, 1 when not, 2 for a usage error.

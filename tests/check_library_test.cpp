@@ -13,7 +13,7 @@
 
 namespace {
 
-using companion::BuildUnderCheck;
+using companion::CallingBuild;
 using companion::ImageFormat;
 using companion::ImageMachine;
 using companion::LibraryImage;
@@ -144,14 +144,14 @@ std::vector<std::byte> Elf(bool wide, bool bigEndian, std::uint16_t machine,
   return image.bytes();
 }
 
-const BuildUnderCheck kWin64{"win64", ImageFormat::kPe, ImageMachine::kX86_64};
-const BuildUnderCheck kWin32{"win32", ImageFormat::kPe, ImageMachine::kX86};
-const BuildUnderCheck kLinux{"Linux x86-64", ImageFormat::kElf, ImageMachine::kX86_64};
+const CallingBuild kWin64{"win64", ImageFormat::kPe, ImageMachine::kX86_64};
+const CallingBuild kWin32{"win32", ImageFormat::kPe, ImageMachine::kX86};
+const CallingBuild kLinux{"Linux x86-64", ImageFormat::kElf, ImageMachine::kX86_64};
 
 struct Case {
   const char* what;
   std::vector<std::byte> file;
-  BuildUnderCheck build;
+  CallingBuild build;
   bool fits;
   std::vector<std::string> said;  // lines the report holds
 };

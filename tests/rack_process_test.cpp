@@ -183,6 +183,20 @@ TEST_F(ProcessTest, AValueOneProcessWritesTheNextReads) {
             (Lines{"ok", "2.500000", "7.250000", "ok"}));
 }
 
+// The opener that gave up served its number. The lock file holds two records of turns, the
+// rack's and then the port's, each starting with the next number to draw and the next to
+// serve (64 bits each); a number left unserved would make every later open wait out the queue's
+// patience, since a free port is taken at once only while nobody is queued.
+void ExpectEveryPortTurnServed(const std::filesystem::path& lockFile) {
+  constexpr std::streamoff kPortTurns = 32;
+  std::ifstream lock(lockFile, std::ios::binary);
+  std::uint64_t turns[2] = {};
+  lock.seekg(kPortTurns);
+  lock.read(reinterpret_cast<char*>(turns), sizeof turns);
+  ASSERT_TRUE(lock) << "no port turns in the lock file";
+  EXPECT_EQ(turns[1], turns[0]) << "port numbers drawn but never served";
+}
+
 // Held by one process longer than the bound, the port fails uart_Open in another, which says who
 // holds it, until the holder closes it or dies.
 TEST_F(ProcessTest, PortHeldByOneProcessIsRefusedToAnotherUntilTheHolderEnds) {
@@ -197,6 +211,7 @@ TEST_F(ProcessTest, PortHeldByOneProcessIsRefusedToAnotherUntilTheHolderEnds) {
         << errors;
     EXPECT_NE(errors.find(" (rack_client) for 2000 ms"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "said once:\n" << errors;
+    ExpectEveryPortTurnServed(file_.string() + ".lock");
     if (killed) {
       holder.Kill();
     } else {
