@@ -488,15 +488,20 @@ std::optional<std::string> ReadFileIfPresent(const std::filesystem::path& file) 
   };
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) throw tooLarge();
   // Read in place, in one go when the file is as large as it was; it may have grown since: read
-  // no further than the limit.
+  // no further than the limit. A read that comes short once the size seen is in has met the
+  // end: a regular file gives less than asked only there, so no read is spent to hear it.
   std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
   std::size_t size = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
+    const std::size_t asked = content.size() - size;
+    const ssize_t n = ::read(fd.get(), content.data() + size, asked);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw RackError(Describe(file, "cannot read", errno));
     if (n == 0) break;
     size += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < asked && size >= static_cast<std::size_t>(info.st_size)) {
+      break;
+    }
     if (size > kMaxFileSize) throw tooLarge();
     if (size == content.size()) content.resize(std::min<std::size_t>(size * 2, kMaxFileSize + 1));
   }
