@@ -18,7 +18,8 @@ struct Side {
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
-ScreenRect At(ScreenPoint point, int width, int height) {
+// The rectangle a box of that size takes with its corner at point.
+ScreenRect BoxAt(ScreenPoint point, int width, int height) {
   return {point.x, point.y, width, height};
 }
 
@@ -41,7 +42,7 @@ ScreenPoint PlaceBox(const BoxPlacement& where, int width, int height) {
       {{form.x, form.y - kGap - height}, where.step, -where.step},
   }};
   const auto fits = [&](ScreenPoint point) {
-    const ScreenRect box = At(point, width, height);
+    const ScreenRect box = BoxAt(point, width, height);
     return screen.contains(box) && !box.intersects(form);
   };
   for (const Side& side : sides) {
@@ -63,13 +64,13 @@ ScreenPoint PlaceBox(const BoxPlacement& where, int width, int height) {
       where.lastOpen ? ScreenPoint{where.lastOpen->x + where.step, where.lastOpen->y + where.step}
                      : ScreenPoint{form.x + (form.width - width) / 2, form.y};
   point = OnScreen(screen, point, width, height);
-  if (!where.field || !At(point, width, height).intersects(*where.field)) return point;
+  if (!where.field || !BoxAt(point, width, height).intersects(*where.field)) return point;
   const ScreenRect& field = *where.field;
   for (const ScreenPoint clear :
        {ScreenPoint{point.x, field.bottom() + kGap}, ScreenPoint{point.x, field.y - kGap - height},
         ScreenPoint{field.right() + kGap, point.y}, ScreenPoint{field.x - kGap - width, point.y}}) {
     const ScreenPoint kept = OnScreen(screen, clear, width, height);
-    if (!At(kept, width, height).intersects(field)) return kept;
+    if (!BoxAt(kept, width, height).intersects(field)) return kept;
   }
   return point;  // a screen smaller than box and field together
 }
