@@ -143,7 +143,13 @@ class Win32FormDriver final : public FormDriver {
     }
   }
   unsigned FocusedControl() override {
+    // A form just shown has the focus only once the window manager has activated it, which a
+    // loaded machine may take a while to do.
     HWND focus = GetFocus();
+    for (int i = 0; i < 100 && focus == nullptr; ++i) {
+      Wait(10);
+      focus = GetFocus();
+    }
     // The slot box holds the focus in its edit field.
     if (focus != nullptr && GetParent(focus) != FormWindow()) focus = GetParent(focus);
     return focus != nullptr && GetParent(focus) == FormWindow()
