@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # mz4ao as a shell script sees it: streams and exit statuses, no display, the library found by
 # name, the benchmark's floor doing the same work, the installed program and its man page.
 # Usage: companion_cli_test.sh MZ4AO FLOOR SWAP_DIR BUILD_DIR MAN_PAGE ZUBSIM

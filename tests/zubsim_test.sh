@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # zubsim as a user sees it: its table, power cycle, reset with and without asking, help,
 # exit statuses, its man page. Usage: zubsim_test.sh ZUBSIM RACK_CLIENT MANPAGE
 set -euo pipefail

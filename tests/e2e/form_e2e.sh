@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # The built program in a real X server with a window manager, under real keyboard and mouse
 # input: one scenario for both backends, over each backend's primitives.
 # Usage: form_e2e.sh qt PROGRAM SWAP_LIBRARY_DIR [SCREENSHOT.png]

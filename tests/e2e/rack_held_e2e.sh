@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # The form while another program holds the rack (one stopped inside a call): a button pressed
 # then shows its operation's error box within the rack's bound of 2 s, the form never freezes
 # for longer, and the library says why once. Usage: rack_held_e2e.sh PROGRAM, under xvfb-run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Runs a command beside a window manager of its own, on the display it is given. Wine waits for
 # a window manager to take back each window it hides; with none, every hidden form costs seconds.
 # Usage: with_window_manager.sh COMMAND [ARGUMENT...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # notices_test.sh OBJDUMP NOTICES SOURCE_DIR BUILD_DIR BINARY...: every piece of other software
 # that the static link put into the binaries has its notice in NOTICES, in a part whose heading
 # names the binary. The pieces are read from each binary's debug information (the source files
