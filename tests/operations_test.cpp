@@ -132,7 +132,7 @@ TEST(LocaleTest, DecimalCommaLocaleChangesNoNumber) {
   for (const char* name : {"de_DE.UTF-8", "German_Germany.1252"}) {
     if ((chosen = std::setlocale(LC_ALL, name)) != nullptr) break;
   }
-  ASSERT_NE(chosen, nullptr) << "no decimal-comma locale; the README's test command generates one";
+  ASSERT_NE(chosen, nullptr) << "no decimal-comma locale; scripts/test generates one";
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 3.5);
   EXPECT_STREQ(probe, "3,5");

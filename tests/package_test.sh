@@ -98,7 +98,7 @@ install_package "$deb"
 expect_library "$simulated" auto
 registered "Alternative: $simulated" || fail "the simulated rack is not registered: $(query)"
 
-# The user's own library, registered as the README says (here with --root), at a higher
+# The user's own library, registered as docs/design.md says (here with --root), at a higher
 # priority than the simulation's.
 standin=/opt/maker/lib/libzubsdk.so.1
 mkdir -p "$root/opt/maker/lib"

@@ -51,7 +51,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/ce_calls_test.sh ${CMAKE_NM}
       ${PROJECT_SOURCE_DIR}/framework/src/win32/coredll_exports.txt
       ${PROJECT_SOURCE_DIR}/framework/src/win32/desktop_only_calls.txt
-      ${PROJECT_SOURCE_DIR}/README.md "${zubsdk_functions_text}"
+      ${PROJECT_SOURCE_DIR}/docs/design.md "${zubsdk_functions_text}"
       $<TARGET_FILE:framework> $<TARGET_FILE:framework_template> $<TARGET_FILE:framework_placement>
       $<TARGET_FILE:framework_rules> $<TARGET_FILE:framework_main> $<TARGET_FILE:shell_dialog>
       $<TARGET_FILE:operations> $<TARGET_FILE:loaded_library> $<TARGET_OBJECTS:resources>

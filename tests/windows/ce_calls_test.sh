@@ -1,12 +1,12 @@
 #!/bin/sh
-# ce_calls_test.sh NM COREDLL_EXPORTS DESKTOP_ONLY README "LIBRARY_FUNCTION..." OBJECT...
+# ce_calls_test.sh NM COREDLL_EXPORTS DESKTOP_ONLY CE_DOC "LIBRARY_FUNCTION..." OBJECT...
 # Every system call in the 32-bit objects of the form's own code (each import of a __stdcall
 # function, __imp__Name@N; the I/O library's own functions aside) is one that COREDLL exports
 # under that name, or one that the desktop-only file names with what a CE build does instead.
-# Each desktop-only call is still made, and the README's CE section names it.
+# Each desktop-only call is still made, and the Windows CE section of CE_DOC names it.
 set -eu
-[ $# -ge 6 ] || { echo "usage: ce_calls_test.sh NM COREDLL_EXPORTS DESKTOP_ONLY README \"LIBRARY_FUNCTION...\" OBJECT..." >&2; exit 2; }
-nm=$1 exports=$2 desktop_only=$3 readme=$4 library=$5
+[ $# -ge 6 ] || { echo "usage: ce_calls_test.sh NM COREDLL_EXPORTS DESKTOP_ONLY CE_DOC \"LIBRARY_FUNCTION...\" OBJECT..." >&2; exit 2; }
+nm=$1 exports=$2 desktop_only=$3 ce_doc=$4 library=$5
 shift 5
 fail=0
 complain() {
@@ -24,7 +24,7 @@ calls=$(echo "$objects" | while IFS= read -r object; do "$nm" -u "$object"; done
 [ -n "$calls" ] || complain "no system call found in the objects: $*"
 coredll=$(grep -v '^#' "$exports")
 desktop=$(grep -v '^#' "$desktop_only" | sed -n 's/^\([A-Za-z0-9_]*\): ..*/\1/p')
-ce_section=$(sed -n '/^### Windows CE/,/^## /p' "$readme")
+ce_section=$(sed -n '/^## Windows CE/,/^## /p' "$ce_doc")
 
 system=0
 for call in $calls; do
@@ -36,7 +36,7 @@ for call in $calls; do
 done
 for call in $desktop; do
   echo "$calls" | grep -qx "$call" || complain "$call is in $(basename "$desktop_only") but no longer called"
-  echo "$ce_section" | grep -qF "\`$call\`" || complain "the README's CE section does not name $call"
+  echo "$ce_section" | grep -qF "\`$call\`" || complain "the Windows CE section of $(basename "$ce_doc") does not name $call"
 done
 [ "$fail" = 0 ] && echo "$system system calls, each CE's or named as the desktop's"
 exit "$fail"
