@@ -6,7 +6,7 @@
 - Every `mz4ao WORD` and `zubsim WORD` in code is a command the built program lists in its
   --help, and every option after it one that --help names.
 - Every path in code that starts with a folder of the tree (`companion/plan.cpp`,
-  `scripts/fuzz`) exists.
+  `scripts/fuzz`) exists, and so does every file a folder's README.md names.
 Prints each fault as FILE:LINE: what, and exits with 1 on any.
 """
 import pathlib
@@ -21,6 +21,8 @@ HEADING = re.compile(r"^(#{1,6}) +(.+?) *#*$")
 TREE_PATH = re.compile(r"(?<![\w./-])((?:\.ci|[a-z]+)/[\w./+-]*)")
 # Where a command line ends, so that what follows belongs to another program.
 LINE_END = re.compile(r"[|;>#]|&&")
+# A file or folder name: `frame.h`, `src/common/native.h`, `bench/`.
+FILE_NAME = re.compile(r"[\w+-]+(/[\w.+-]+)*/|[\w.+-]+(/[\w.+-]+)*\.[a-z][\w-]*")
 
 
 def split_code(text):
@@ -153,6 +155,16 @@ def main():
                     continue  # outside the tree, or a placeholder such as fuzz/corpus/TARGET/
                 if not (root / tree_path).exists():
                     faults.append((name, line, f"`{tree_path}`: no such file in the tree"))
+
+    # A folder's README names its own files relative to itself (`frame.h`, `bench/`).
+    for path in root.glob("*/README.md"):
+        name, folder = path.relative_to(root), path.parent
+        for line, snippet in split_code(path.read_text(encoding="utf-8"))[1]:
+            if not FILE_NAME.fullmatch(snippet) or re.search(r"[A-Z]{3,}/", snippet):
+                continue  # not a file name, or a placeholder such as corpus/TARGET/
+            if not ((folder / snippet).exists() or (root / snippet).exists()
+                    or any(folder.rglob(snippet.rstrip("/")))):
+                faults.append((name, line, f"`{snippet}`: no such file in {folder.name}/"))
 
     for name, line, what in sorted(faults):
         print(f"{name}:{line}: {what}")
