@@ -187,3 +187,17 @@ add_executable(console_text_test ${CMAKE_CURRENT_LIST_DIR}/console_text_test.cpp
 target_link_libraries(console_text_test PRIVATE console_text GTest::gtest_main)
 add_dependencies(console_text_test zubsim)
 add_test(NAME console_text_test COMMAND console_text_test)
+
+# The Windows Installer package, installed, upgraded from an earlier one and removed under Wine.
+if(TARGET msi)
+  set(previous_msi ${CMAKE_CURRENT_BINARY_DIR}/mz4_ao_poweron_safe-0.9.0.1-win${ZUB_WINDOWS_BITS}.msi)
+  zub_msi(${previous_msi} 0.9.0.1)
+  add_custom_target(msi_previous ALL DEPENDS ${previous_msi})
+  add_dependencies(msi_previous msi)  # one stage at a time: both install the build tree
+  add_test(NAME windows_installer_installs_upgrades_and_removes
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/msi_test.sh ${PROJECT_BINARY_DIR}/${ZUB_MSI_NAME}
+      ${previous_msi} $<TARGET_FILE:zubsdk_constant> ${CMAKE_CURRENT_BINARY_DIR}/msi_run
+      ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows_installer_installs_upgrades_and_removes PROPERTIES
+    RESOURCE_LOCK wine_desktop TIMEOUT 300)
+endif()
