@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -167,6 +168,13 @@ LibraryVerdict JudgeLibrary(const std::string& name, std::span<const std::byte> 
   return {report, fits};
 }
 
+std::string UnusableLibraryText(const std::string& file, std::string problem) {
+  // The loader's own message may open with the file's name already.
+  if (problem.starts_with(file + ": ")) problem.erase(0, file.size() + 2);
+  return "cannot use the I/O library " + file + ": " + problem +
+         "; 'mz4ao check-library' says which library this program needs";
+}
+
 int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FILE* err) {
   const auto print = [](std::FILE* stream, const std::string& text) { WriteText(stream, text); };
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
@@ -197,18 +205,19 @@ int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FI
   }
   const CallingBuild build{BuildName(*self), self->format, self->machine};
 
-  const iolib::LoadedLibrary loaded = iolib::LinkedLibraryFile();
-  if (const auto warning = LibrarySearchWarning(*program, loaded.path))
-    print(err, "mz4ao: " + *warning + "\n");
   std::optional<std::string> path;
   if (!arguments.empty()) {
     path = arguments[0];
-  } else if (!loaded.path.empty()) {
-    path = loaded.path;
   } else {
-    print(err,
-          "mz4ao: cannot tell which library this program has loaded: " + loaded.problem + "\n");
-    return 1;
+    // The file this program would call: judged even when it cannot be loaded, wherever the
+    // loader says which file it tried.
+    const iolib::OpenedLibrary opened = iolib::OpenProgramLibrary();
+    if (opened.module == nullptr && !std::filesystem::u8path(opened.file).is_absolute()) {
+      print(err,
+            "mz4ao: cannot tell which library this program would load: " + opened.problem + "\n");
+      return 1;
+    }
+    path = opened.file;
   }
   const auto bytes = ReadLibraryFile(*path);
   if (const auto* error = std::get_if<ImageError>(&bytes)) {

@@ -38,13 +38,11 @@ LibraryVerdict JudgeLibrary(const std::string& name, std::span<const std::byte> 
 // library fits this program, 1 when not, 2 for a usage error.
 int CheckLibrary(std::span<const std::string> arguments, std::FILE* out, std::FILE* err);
 
+// The line for a library the program cannot use, with what to do about it.
+std::string UnusableLibraryText(const std::string& file, std::string problem);
+
 // Per platform (check_library_posix.cpp, check_library_win32.cpp): the file of the program
 // itself, as a UTF-8 path.
 std::optional<std::string> ThisProgramPath();
-// A warning when the program's I/O library may be taken from a folder it does not choose (the
-// working folder, say), given the program's path and the library the loader took; else
-// nullopt.
-std::optional<std::string> LibrarySearchWarning(const std::string& program,
-                                                const std::string& library);
 
 }  // namespace companion

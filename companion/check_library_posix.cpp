@@ -41,9 +41,4 @@ std::variant<std::vector<std::byte>, ImageError> ReadLibraryFile(const std::stri
   return result;
 }
 
-// The run path names the library's folder; the working folder is never searched.
-std::optional<std::string> LibrarySearchWarning(const std::string&, const std::string&) {
-  return std::nullopt;
-}
-
 }  // namespace companion

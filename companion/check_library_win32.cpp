@@ -49,18 +49,4 @@ std::variant<std::vector<std::byte>, ImageError> ReadLibraryFile(const std::stri
   return result;
 }
 
-// Windows looks for a program's imported DLL beside it first; without one there it goes on to
-// its own folders, the working folder and the folders on PATH, where any ZUBSDK.dll may lie.
-std::optional<std::string> LibrarySearchWarning(const std::string& program,
-                                                const std::string& library) {
-  const std::filesystem::path folder = PathOf(program).parent_path();
-  std::error_code error;
-  if (std::filesystem::exists(folder / L"ZUBSDK.dll", error)) return std::nullopt;
-  return "warning: no ZUBSDK.dll beside this program in " + Utf8(folder) +
-         ": Windows then takes the first one it finds in its own folders, the working folder or "
-         "a folder on PATH" +
-         (library.empty() ? std::string() : ", here " + library) +
-         "; put the DLL meant for this program beside it";
-}
-
 }  // namespace companion

@@ -92,13 +92,13 @@ std::u16string Differs(std::string_view wrote, std::string_view read, const RunV
 
 class Runs {
  public:
-  Runs(const Invocation& invocation, iolib::IoLibrary& library, std::FILE* out, std::FILE* err,
+  Runs(const Invocation& invocation, iolib::IoLibrary* library, std::FILE* out, std::FILE* err,
        std::optional<Record> record, std::vector<PlanRow> plan, std::string planName)
       : invocation_(invocation),
         plan_(std::move(plan)),
         planName_(std::move(planName)),
         dialog_(InitialFields(invocation)),
-        library_(invocation.dryRun ? nullptr : &library),
+        library_(invocation.dryRun ? nullptr : library),
         // The power-on trace goes to standard error, so that standard output holds
         // only the runs' lines, in whatever format.
         operations_(dialog_, library_, invocation.dryRun ? NullStream() : err),
@@ -368,6 +368,11 @@ std::variant<std::vector<PlanRow>, std::string> ReadPlanFile(const std::string& 
 }  // namespace
 
 int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::FILE* err) {
+  return Run(
+      argc, argv, [&library](std::string&) { return &library; }, out, err);
+}
+
+int Run(int argc, char* argv[], const LibraryOpener& open, std::FILE* out, std::FILE* err) {
   const auto parsed = ParseCommandLine(argc, argv);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     Print(err, std::string(kProgramName) + ": " + error->reason + "\n" + UsageText() + "Try '" +
@@ -376,8 +381,8 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
   }
   const Invocation& invocation = std::get<Invocation>(parsed);
   if (invocation.help || invocation.version) {
-    Print(out, invocation.help ? HelpText()
-                               : VersionText() + iolib::Describe(iolib::LinkedLibraryFile()));
+    Print(out,
+          invocation.help ? HelpText() : VersionText() + iolib::Describe(iolib::LibraryByName()));
     return Flushed(out, err) ? kExitSuccess : kExitRunFailed;
   }
 
@@ -391,6 +396,17 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
       return kExitUsage;
     }
     plan = std::move(std::get<std::vector<PlanRow>>(read));
+  }
+
+  // A dry run calls nothing, so it needs no library.
+  iolib::IoLibrary* library = nullptr;
+  if (!invocation.dryRun) {
+    std::string problem;
+    library = open(problem);
+    if (library == nullptr) {
+      Print(err, std::string(kProgramName) + ": " + problem + "\n");
+      return kExitRunFailed;
+    }
   }
 
   // A run that cannot keep its record makes no call at all; a dry run keeps none.

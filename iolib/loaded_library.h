@@ -24,6 +24,24 @@ LoadedLibrary LibraryByName();
 // The library in the file, and whether it is the simulated rack; or no library, and why.
 LoadedLibrary FoundLibrary(std::string path, bool simulated);
 LoadedLibrary NoLibrary(std::string problem);
+// The library a program that does not link it opens for its whole life, found as a linked one
+// would be (Linux: by name through the program's run path, never the working folder; Windows:
+// ZUBSDK.dll in the program's own folder only). `module` stays open until the program ends;
+// without it, `file` names what was tried and `problem` says why it failed.
+struct OpenedLibrary {
+  void* module = nullptr;
+  std::string file;
+  std::string problem;
+};
+OpenedLibrary OpenProgramLibrary();
+// A function of an opened library: under its plain name or, on 32-bit Windows, a decorated
+// name whose argument size is `argumentBytes` (_f@N, f@N) or the cdecl form _f. Null when there
+// is none; `misfit` then names a decorated export of another size, which cannot be called.
+struct FoundFunction {
+  void (*address)() = nullptr;
+  std::string misfit;
+};
+FoundFunction FindFunction(void* module, const char* name, unsigned argumentBytes);
 // One line: "I/O library: PATH (the simulated rack)", or "(not the simulated rack)".
 std::string Describe(const LoadedLibrary& library);
 

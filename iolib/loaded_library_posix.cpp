@@ -60,4 +60,19 @@ LoadedLibrary LibraryByName() {
   return library;
 }
 
+OpenedLibrary OpenProgramLibrary() {
+  // Global, so that the loader's own answer (LinkedLibraryFile) names it as for a linked one.
+  void* handle = dlmopen(LM_ID_BASE, kLibraryName, RTLD_NOW | RTLD_GLOBAL);
+  if (handle == nullptr) return {nullptr, kLibraryName, LoaderError("it cannot be loaded")};
+  link_map* map = nullptr;
+  const bool named = dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+                     map->l_name != nullptr && map->l_name[0] != '\0';
+  return {handle, named ? RealPath(map->l_name) : kLibraryName, {}};
+}
+
+FoundFunction FindFunction(void* module, const char* name, unsigned) {
+  // One calling convention and no decorated names on this system.
+  return {reinterpret_cast<void (*)()>(dlsym(module, name)), {}};
+}
+
 }  // namespace iolib

@@ -5,7 +5,9 @@
 
 #include "zubsdk_functions.h"
 
-#if defined(_WIN32) && defined(ZUBSDK_BUILDING)
+#if defined(_WIN32) && defined(ZUBSDK_BUILDING) && defined(ZUBSDK_EXPORTS_FROM_DEF)
+#define ZUBSDK_API /* a .def file names the exports, under names of its own */
+#elif defined(_WIN32) && defined(ZUBSDK_BUILDING)
 #define ZUBSDK_API __declspec(dllexport)
 #elif defined(_WIN32)
 #define ZUBSDK_API __declspec(dllimport)

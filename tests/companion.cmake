@@ -26,6 +26,28 @@ add_executable(check_library_test ${CMAKE_CURRENT_LIST_DIR}/check_library_test.c
 target_link_libraries(check_library_test PRIVATE check_library GTest::gtest_main)
 gtest_discover_tests(check_library_test TEST_PREFIX "companion.")
 
+if(NOT WIN32)
+  # A stand-in without zub_WriteModuleSafeValueAO, in a folder of its own.
+  add_library(zubsdk_incomplete SHARED ${CMAKE_CURRENT_LIST_DIR}/swap/zubsdk_constant.c)
+  target_compile_definitions(zubsdk_incomplete PRIVATE ZUBSDK_BUILDING ZUBSDK_LEAVE_OUT_SAFE_WRITE)
+  target_link_libraries(zubsdk_incomplete PRIVATE iolib)
+  set_target_properties(zubsdk_incomplete PROPERTIES
+    OUTPUT_NAME zubsdk
+    SOVERSION 1
+    C_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_incomplete)
+  # mz4ao check-library reads it from its file and names what it lacks.
+  string(REPLACE "_" "-" machine ${CMAKE_SYSTEM_PROCESSOR})
+  add_test(NAME check_library_cli
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_library_cli_test.sh $<TARGET_FILE:mz4ao>
+      "Linux ${machine}" $<TARGET_FILE:zubsdk_incomplete> - - - - -)
+  # Beside it, or beside none, mz4ao starts and says what is wrong.
+  add_test(NAME companion_library_problems
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/library_problems_test.sh $<TARGET_FILE:mz4ao>
+      $<TARGET_FILE_DIR:zubsdk_incomplete>)
+  set_tests_properties(companion_library_problems PROPERTIES TIMEOUT 60)
+endif()
+
 if(NOT WIN32)  # a shell script with ldd
   add_test(NAME companion_cli
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/companion_cli_test.sh

@@ -9,8 +9,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch ZUBSIM_RACK=$scratch/rack.toml
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# The simulated library, as the loader finds it for mz4ao.
-simulated=$(realpath "$(ldd "$mz4ao" | awk '$1 == "libzubsdk.so.1" {print $3}')")
+# The simulated library, where the build tree holds it for the run path to find.
+simulated=$(realpath "$build"/lib/*/mz4_ao_poweron_safe/libzubsdk.so.1)
 
 # run ARGS...: sets status, out and err.
 run() {
@@ -236,8 +236,8 @@ done
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [[ -x "$prefix/bin/mz4ao" && -f "$prefix/share/man/man1/mz4ao.1" ]] || fail "mz4ao not installed"
-resolved=$(ldd "$prefix/bin/mz4ao" | awk '$1 == "libzubsdk.so.1" {print $3}')
-[[ -n "$resolved" && "$(realpath "$resolved")" == "$(realpath "$prefix"/lib/*/mz4_ao_poweron_safe/libzubsdk.so.1)" ]] ||
+resolved=$("$prefix/bin/mz4ao" --version | sed -n 's/^I\/O library: \(.*\) (the simulated rack)$/\1/p')
+[[ -n "$resolved" && "$resolved" == "$(realpath "$prefix"/lib/*/mz4_ao_poweron_safe/libzubsdk.so.1)" ]] ||
   fail "installed mz4ao loads libzubsdk from ${resolved:-nowhere}"
 # The same rack as the build's program: it reads what that one wrote.
 run "$prefix/bin/mz4ao" read-safe

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <random>
 #include <regex>
@@ -69,14 +70,6 @@ Log LibraryCalls(const Log& log) {
     if (entry.starts_with("uart_") || entry.starts_with("zub_")) calls.push_back(entry);
   }
   return calls;
-}
-
-bool ReadsOption(const companion::CommandRow& command, std::string_view name) {
-  for (const companion::OptionRow& row : companion::kOptions) {
-    if (row.name == name) return command.reads.Has(row.id);
-  }
-  ADD_FAILURE() << "no option " << name;
-  return false;
 }
 
 // --- Strict numbers ---------------------------------------------------------------
@@ -818,38 +811,67 @@ TEST(CompanionUsageTest, NegativeNumbersStayValues) {
 // A command that changes the module takes nothing from the form's initial
 // texts: leaving out any field it reads is a usage error naming that field.
 TEST(CompanionUsageTest, ChangingCommandsNeedEveryFieldTheyRead) {
-  for (const companion::CommandRow& command : companion::kCommands) {
-    if (command.button == 0) continue;
-    std::vector<std::pair<std::string, std::string>> fields;
-    for (const auto& [option, text] : {std::pair{"--slot", "3"},
-                                       {"--total-channels", "4"},
-                                       {"--channel", "1"},
-                                       {"--value", "2.5"},
-                                       {"--timeout", "40"}}) {
-      if (ReadsOption(command, option)) fields.push_back({option, text});
-    }
-    for (std::size_t left = 0; left <= fields.size(); ++left) {
-      Args args{std::string(command.name)};
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i != left) args.insert(args.end(), {fields[i].first, fields[i].second});
+  // Written out here, not taken from the command table: a command marked read-only there by
+  // mistake would otherwise run on defaults the operator never typed.
+  struct Case {
+    std::string_view command;
+    std::vector<std::string_view> required;  // empty: a read, which runs on the defaults
+  };
+  const std::vector<std::string_view> channel = {"--slot", "--total-channels", "--channel"};
+  const auto with = [](std::vector<std::string_view> fields, std::string_view more) {
+    fields.push_back(more);
+    return fields;
+  };
+  const Case cases[] = {
+      {"write-ao", with(channel, "--value")},
+      {"clear", channel},
+      {"write-poweron", with(channel, "--value")},
+      {"write-safe", with(channel, "--value")},
+      {"config-wdt", {"--slot", "--timeout"}},
+      {"reset-wdt", {"--slot"}},
+      {"refresh-wdt", {"--slot"}},
+      {"read-ao", {}},
+      {"read-poweron", {}},
+      {"read-safe", {}},
+      {"get-wdt-config", {}},
+  };
+  const std::map<std::string_view, std::string> texts = {{"--slot", "3"},
+                                                         {"--total-channels", "4"},
+                                                         {"--channel", "1"},
+                                                         {"--value", "2.5"},
+                                                         {"--timeout", "40"}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.command));
+    for (std::size_t left = 0; left <= test.required.size(); ++left) {
+      Args args{std::string(test.command)};
+      for (std::size_t i = 0; i < test.required.size(); ++i) {
+        if (i != left)
+          args.insert(args.end(), {std::string(test.required[i]), texts.at(test.required[i])});
       }
       SCOPED_TRACE(testing::PrintToString(args));
       Log log;
       fakes::RecordingLibrary library(log);
       const Outcome outcome = RunCompanion(args, library);
-      if (left == fields.size() || !command.changesModule) {
-        EXPECT_EQ(outcome.status, 0) << outcome.err;  // all given, or a read that has defaults
+      if (left == test.required.size()) {
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_NE(log, Log{});
         continue;
       }
       EXPECT_EQ(outcome.status, companion::kExitUsage);
       EXPECT_EQ(log, Log{});
       EXPECT_TRUE(outcome.err.starts_with(
-          "mz4ao: " + std::string(command.name) +
+          "mz4ao: " + std::string(test.command) +
           " changes the module, so every field it reads must be given: missing " +
-          fields[left].first + "\n"))
+          std::string(test.required[left]) + "\n"))
           << outcome.err;
     }
+  }
+  // Every command of the table is one of the cases, so a new one cannot go untested.
+  for (const companion::CommandRow& command : companion::kCommands) {
+    if (command.button == 0) continue;
+    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& test) {
+      return test.command == command.name;
+    })) << command.name;
   }
 }
 

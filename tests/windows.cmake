@@ -10,9 +10,10 @@ endif()
 add_test(NAME zubsdk_exports_test_imports_only_windows_and_zubsdk
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
     $<TARGET_FILE:zubsdk_exports_test> some ${zubsdk_functions})
-add_test(NAME mz4ao_imports_only_windows_and_all_of_zubsdk
+# mz4ao opens ZUBSDK.dll when it runs, so that Windows starts it beside any DLL or none.
+add_test(NAME mz4ao_imports_only_windows_and_none_of_zubsdk
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
-    $<TARGET_FILE:mz4ao> all ${zubsdk_functions})
+    $<TARGET_FILE:mz4ao> none ${zubsdk_functions})
 if(TARGET mz4_ao_poweron_safe)
   add_test(NAME program_imports_only_windows_and_all_of_zubsdk
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/imports_test.sh ${CMAKE_OBJDUMP} ${zub_system32}
@@ -104,11 +105,60 @@ if(ZUB_OTHER_WINDOWS_BIN)
 else()
   set(other -)
 endif()
+# mz4ao.exe beside DLLs it must refuse, each with its line, and (32-bit) beside the decorated
+# names a 32-bit DLL may carry, which it must call. Stand-ins exported under other names through
+# .def files: _f (cdecl), _f@N (the names a Microsoft compiler gives __stdcall) and one whose
+# zub_ReadAO says another argument size.
+set(names_tested -)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(underscored_def "EXPORTS\n")
+  set(misfit_def "EXPORTS\n")
+  foreach(function ${ZUBSDK_FUNCTION_NAMES})
+    string(APPEND underscored_def "  _${function} = ${function}\n")
+    if(function STREQUAL "zub_ReadAO")
+      string(APPEND misfit_def "  zub_ReadAO@16 = zub_ReadAO\n")
+    else()
+      string(APPEND misfit_def "  ${function}\n")
+    endif()
+  endforeach()
+  foreach(variant underscored misfit)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/zubsdk_${variant}.def CONTENT "${${variant}_def}")
+    add_library(zubsdk_${variant} SHARED ${CMAKE_CURRENT_LIST_DIR}/swap/zubsdk_constant.c
+      ${CMAKE_CURRENT_BINARY_DIR}/zubsdk_${variant}.def)
+    target_compile_definitions(zubsdk_${variant} PRIVATE ZUBSDK_BUILDING ZUBSDK_EXPORTS_FROM_DEF ZUBSDK_CDECL)
+    target_link_libraries(zubsdk_${variant} PRIVATE iolib)
+    set_target_properties(zubsdk_${variant} PROPERTIES OUTPUT_NAME ZUBSDK PREFIX ""
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_${variant}
+      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_${variant})
+  endforeach()
+  # _f@N from the stdcall stand-in's own f@N names.
+  set(msvc_def ${CMAKE_CURRENT_BINARY_DIR}/zubsdk_msvc_names.def)
+  add_custom_command(OUTPUT ${msvc_def}
+    COMMAND ${CMAKE_COMMAND} -E echo EXPORTS > ${msvc_def}
+    COMMAND ${CMAKE_OBJDUMP} -p $<TARGET_FILE:zubsdk_decorated> | sed -nE
+            "s/^[[:space:]]+\\[ *[0-9]+\\] ([A-Za-z_0-9]+@[0-9]+)$/  _\\1 = \\1/p" >> ${msvc_def}
+    DEPENDS zubsdk_decorated VERBATIM)
+  add_library(zubsdk_msvc_names SHARED ${CMAKE_CURRENT_LIST_DIR}/swap/zubsdk_constant.c ${msvc_def})
+  target_compile_definitions(zubsdk_msvc_names PRIVATE ZUBSDK_BUILDING ZUBSDK_EXPORTS_FROM_DEF)
+  target_link_libraries(zubsdk_msvc_names PRIVATE iolib)
+  set_target_properties(zubsdk_msvc_names PROPERTIES OUTPUT_NAME ZUBSDK PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_msvc_names
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap_msvc_names)
+  set(names_tested $<TARGET_FILE:zubsdk_decorated> $<TARGET_FILE:zubsdk_msvc_names>
+    $<TARGET_FILE:zubsdk_underscored> $<TARGET_FILE:zubsdk_misfit>)
+endif()
+
 add_test(NAME check_library_cli_windows
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_library_cli_test.sh $<TARGET_FILE:mz4ao>
     win${ZUB_WINDOWS_BITS} $<TARGET_FILE:zubsdk_incomplete>
     /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/libc.so.6 "ELF shared library, 64-bit"
     ${other} ${other_build} ${decorated} ${CMAKE_CROSSCOMPILING_EMULATOR})
+
+add_test(NAME companion_library_problems_windows
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/library_problems_test.sh $<TARGET_FILE:mz4ao>
+    ${ZUB_WINDOWS_BITS} ${CMAKE_CURRENT_BINARY_DIR}/library_problems $<TARGET_FILE:zubsdk_incomplete>
+    ${other} ${names_tested} -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(companion_library_problems_windows PROPERTIES TIMEOUT 300)
 
 # The zip as it ships: its files, licence and notices.
 add_test(NAME windows_zip_holds_the_programs_the_licence_and_the_notices
@@ -137,3 +187,17 @@ add_executable(console_text_test ${CMAKE_CURRENT_LIST_DIR}/console_text_test.cpp
 target_link_libraries(console_text_test PRIVATE console_text GTest::gtest_main)
 add_dependencies(console_text_test zubsim)
 add_test(NAME console_text_test COMMAND console_text_test)
+
+# The Windows Installer package, installed, upgraded from an earlier one and removed under Wine.
+if(TARGET msi)
+  set(previous_msi ${CMAKE_CURRENT_BINARY_DIR}/mz4_ao_poweron_safe-0.9.0.1-win${ZUB_WINDOWS_BITS}.msi)
+  zub_msi(${previous_msi} 0.9.0.1)
+  add_custom_target(msi_previous ALL DEPENDS ${previous_msi})
+  add_dependencies(msi_previous msi)  # one stage at a time: both install the build tree
+  add_test(NAME windows_installer_installs_upgrades_and_removes
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/msi_test.sh ${PROJECT_BINARY_DIR}/${ZUB_MSI_NAME}
+      ${previous_msi} $<TARGET_FILE:zubsdk_constant> ${CMAKE_CURRENT_BINARY_DIR}/msi_run
+      ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(windows_installer_installs_upgrades_and_removes PROPERTIES
+    RESOURCE_LOCK wine_desktop TIMEOUT 300)
+endif()

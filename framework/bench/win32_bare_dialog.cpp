@@ -1,8 +1,10 @@
 // The start-up benchmark's floor: what the program must do before its form maps, by the dialog
 // manager alone: ZUBSDK.dll bound at load, as the program imports it; the form created from its
-// dialog resource by id; its two icons loaded and set. No framework, operations or data exchange.
-#include "windows_api.h"
-// windows_api.h first
+// dialog resource by id; its two icons loaded and set. Linked with the program's native
+// resources (dialog, icons, version, manifest) and nothing else of it: no framework, operations,
+// form table or C++ runtime.
+#include <windows.h>
+// windows.h first
 #include "resource.h"
 #include "zubsdk.h"
 
@@ -30,7 +32,7 @@ INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return TRUE;
     }
     case WM_COMMAND:
-      if (LOWORD(wParam) == fw::IDOK || LOWORD(wParam) == fw::IDCANCEL) DestroyWindow(window);
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) DestroyWindow(window);
       return TRUE;
     case WM_DESTROY:
       PostQuitMessage(0);

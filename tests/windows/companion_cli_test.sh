@@ -127,15 +127,18 @@ out=$(tr -d '\r' <"$scratch/out")
 [[ $status -eq 0 && "$out" == *'\swap\ZUBSDK.dll (not the simulated rack)' ]] ||
   fail "--version beside the stand-in: status $status, out '$out'"
 
-# Without ZUBSDK.dll beside it, the program takes one from the working folder (the system's
-# search for a program's imports): check-library says so; beside its DLL, it says nothing.
+# Without ZUBSDK.dll beside it, the program takes none from the working folder or PATH: it
+# says so, and check-library names the file it looked for.
 mkdir "$scratch/alone"
 cp "$mz4ao" "$scratch/alone/"
 cd "$scratch/swap"
+run "$scratch/alone/$(basename "$mz4ao")" read-ao
+[[ $status -eq 1 && ! -s "$scratch/out" && "$(cat "$scratch/err")" == "mz4ao: cannot use the I/O library "*'\alone\ZUBSDK.dll: not found beside this program; '*$'\r' ]] ||
+  fail "no DLL beside it: status $status, $(cat "$scratch/err")"
 run "$scratch/alone/$(basename "$mz4ao")" check-library
 cd - >/dev/null
-[[ "$(tr -d '\r' <"$scratch/err")" == *'mz4ao: warning: no ZUBSDK.dll beside this program in '*'\alone: '*'the working folder'*'here '*'\swap\ZUBSDK.dll; '* ]] ||
-  fail "no warning for the DLL from the working folder: $(cat "$scratch/err")"
+[[ $status -eq 1 && "$(tr -d '\r' <"$scratch/err")" == *'\alone\ZUBSDK.dll: not found' ]] ||
+  fail "check-library without a DLL beside it: status $status, $(cat "$scratch/err")"
 run "$scratch/swap/$(basename "$mz4ao")" check-library
 [[ ! -s "$scratch/err" ]] || fail "a warning with the DLL beside the program: $(cat "$scratch/err")"
 
