@@ -31,11 +31,18 @@ struct RackLocation {
 // state (an absolute XDG_STATE_HOME, else an absolute HOME's .local/state).
 RackLocation FindRack();
 
+// ZUBSIM_RACK's rack: an absolute path only, since a relative one would give one rack per
+// working folder.
+inline RackLocation NamedRack(const std::filesystem::path& named) {
+  if (!named.is_absolute()) {
+    throw RackError("ZUBSIM_RACK is not an absolute path (" + named.string() +
+                    "): the rack would depend on the working folder");
+  }
+  return {named, false};
+}
+
 // Makes the folder, and those above it that are missing, private to the user.
 void MakePrivateFolders(const std::filesystem::path& folder);
-// Refuses a rack folder that another user owns or others may write to: they could replace the
-// rack or plant a layout.
-void CheckFolder(const std::filesystem::path& folder);
 
 // Tells this boot of the machine from any other.
 std::string BootId();

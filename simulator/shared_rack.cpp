@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "layout_file.h"
+#include "private_path.h"
 
 namespace zubsim {
 
@@ -26,6 +27,12 @@ std::string Digest(std::string_view text) {
   return std::string("fnv1a64:") + hex;
 }
 
+// Refuses a rack folder that others could swap the rack in, or plant a layout in.
+void CheckFolder(const std::filesystem::path& folder) {
+  const std::string problem = platform::PrivateFolderProblem(folder);
+  if (!problem.empty()) throw RackError(problem + "; the rack must be the user's own");
+}
+
 }  // namespace
 
 SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot,
@@ -43,8 +50,13 @@ SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock cloc
 
 void SharedRack::CheckPlace() {
   std::error_code error;
-  if (std::filesystem::is_directory(file_, error)) {
+  const std::filesystem::file_status status = std::filesystem::status(file_, error);
+  if (std::filesystem::is_directory(status)) {
     throw RackError(file_.string() + ": is a folder; the rack needs a file name");
+  }
+  // A device or a FIFO: nothing to keep a rack in, and its folder no place for the lock files.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw RackError(file_.string() + ": is not a regular file; the rack needs a file of its own");
   }
   if (createFolder_) MakePrivateFolders(file_.parent_path());
   CheckFolder(file_.parent_path());

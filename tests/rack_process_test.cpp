@@ -532,7 +532,7 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
        [](auto& f, Env& e) {
          e = {{"ZUBSIM_RACK", (f / "none" / "rack.toml").string()}};
        },
-       false, "cannot open the lock file"},
+       false, "none: cannot open the folder: No such file or directory"},
       {"a folder as the file",
        [](auto& f, Env& e) {
          e = {{"ZUBSIM_RACK", f.string()}};
@@ -602,7 +602,7 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
          ::chmod(f.c_str(), 0777);
          e = RackIn(f);
        },
-       false, "the rack's folder may be written by other users"},
+       false, ": may be written by other users, who could move or replace what lies in it"},
       {"a rack file others may write to",
        [](auto& f, Env& e) {
          std::ofstream(f / "rack.toml") << "";

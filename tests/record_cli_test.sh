@@ -50,7 +50,7 @@ refused "a device" /dev/null "is not a regular file"
 mkdir -m 0777 "$scratch/shared" "$scratch/sticky"
 chmod 0777 "$scratch/shared"
 chmod 1777 "$scratch/sticky"
-refused "a folder anyone may write" "$scratch/shared/record.csv" "its folder may be written by other users"
+refused "a folder anyone may write" "$scratch/shared/record.csv" "$scratch/shared: may be written by other users"
 [[ ! -e $scratch/shared/record.csv ]] || fail "a record was made in the shared folder"
 printf 'name,value\n' >"$scratch/other.csv"
 refused "another csv" "$scratch/other.csv" "its first line is not this program's record header"
@@ -58,13 +58,18 @@ if ((EUID == 0)) && nobody=$(id -u nobody 2>/dev/null); then
   cp "$scratch/good.csv" "$scratch/theirs.csv" && chown nobody "$scratch/theirs.csv"
   refused "another user's file" "$scratch/theirs.csv" "belongs to another user ($nobody)"
   mkdir "$scratch/their-folder" && chown nobody "$scratch/their-folder"
-  refused "another user's folder" "$scratch/their-folder/record.csv" "its folder belongs to another user ($nobody)"
+  refused "another user's folder" "$scratch/their-folder/record.csv" "$scratch/their-folder: belongs to another user ($nobody)"
 fi
 run "$mz4ao" read-ao --slot 3 --total-channels 4 --channel 0 -q
 [[ $(cat "$scratch/out") == 1* ]] || fail "a refused record's run wrote the module: $(cat "$scratch/out")"
 # A sticky folder such as /tmp: others can neither remove nor rename the user's own file there.
-write "$scratch/sticky/record.csv"
-((status == 0)) || fail "a record in a sticky folder: status $status: $err"
+# One such folder on the way at most: a second one below it is refused.
+sticky_record=$(mktemp -u /tmp/mz4ao-record-XXXXXX.csv)
+write "$sticky_record"
+((status == 0)) || fail "a record in /tmp: status $status: $err"
+rm -f "$sticky_record"
+[[ $scratch == /tmp/* ]] &&
+  refused "a sticky folder inside /tmp" "$scratch/sticky/record.csv" "$scratch/sticky: may be written by other users, as /tmp above it may"
 whole "$scratch/good.csv" 1 || fail "the refused runs touched the record"
 
 # Private whatever the umask, and the next run can still append.

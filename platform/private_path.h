@@ -1,0 +1,30 @@
+// Where a file may be kept private to its user: the one policy of the simulated rack and of the
+// companion's record.
+//
+// A folder can hold such a file when nobody but its user (and the administrator) can remove,
+// rename or replace anything on the way to it. On Linux every folder of its path is looked at,
+// from the root down, each opened without following a symbolic link and judged by what its
+// descriptor shows:
+//   - a symbolic link anywhere on the path is refused: another user could have planted it, and
+//     the folder it leads to is to be named instead;
+//   - every folder belongs to the user or to root (uid 0); root's view is the same with uid 0;
+//   - no folder may be written by its group or by others, bar one shared sticky folder such as
+//     /tmp: writable by others, but with the sticky bit, so that nobody but its owner removes or
+//     renames what another user keeps in it. It is accepted as the folder the file sits in, or
+//     as the one just above the user's own folders; from it down, every folder must be the
+//     user's own (not root's, not another sticky one), and the file the user's own too.
+// Absolute paths only: a relative one would depend on the working folder. "." and ".." are
+// resolved in the path as written, before it is walked.
+// On Windows the folders of a user's profile are private already: only the path is checked.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// Why the folder cannot hold a file private to its user, naming the folder at fault; empty
+// when it can. Controls in the path are shown escaped.
+std::string PrivateFolderProblem(const std::filesystem::path& folder);
+
+}  // namespace platform
