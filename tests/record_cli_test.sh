@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # mz4ao --log as users meet it on a shared machine: files that are not the user's record are
 # refused at once and make no call, modes hold under any umask, programs starting one record
-# together write one header, and a disk that fills keeps only whole lines.
+# together write one header, and a disk that fills keeps only whole lines. Run as root and
+# again as an unprivileged user.
 # Usage: record_cli_test.sh MZ4AO
 set -uo pipefail
 mz4ao=$1
@@ -52,6 +53,17 @@ chmod 0777 "$scratch/shared"
 chmod 1777 "$scratch/sticky"
 refused "a folder anyone may write" "$scratch/shared/record.csv" "$scratch/shared: may be written by other users"
 [[ ! -e $scratch/shared/record.csv ]] || fail "a record was made in the shared folder"
+# Every folder on the way is looked at, from the root down, none through a link.
+mkdir -p "$scratch/group/mine" "$scratch/real"
+chmod 0770 "$scratch/group"
+refused "a folder above it its group may write" "$scratch/group/mine/record.csv" "$scratch/group: may be written by other users"
+ln -s "$scratch/real" "$scratch/linked"
+refused "a link on the way" "$scratch/linked/record.csv" "$scratch/linked: is a symbolic link"
+[[ ! -e $scratch/real/record.csv ]] || fail "a record was made through the link"
+# A name holding a line break and an escape sequence is quoted with both written out.
+value=9 write "$scratch/odd"$'\n\e[2J'"/record.csv"
+[[ $status -eq 1 && $err == "mz4ao: cannot keep the record in $scratch/odd\\n\\x1B[2J/record.csv: $scratch/odd\\n\\x1B[2J: cannot open the folder: No such file or directory" ]] ||
+  fail "a name with controls: status $status, err '$err'"
 printf 'name,value\n' >"$scratch/other.csv"
 refused "another csv" "$scratch/other.csv" "its first line is not this program's record header"
 if ((EUID == 0)) && nobody=$(id -u nobody 2>/dev/null); then
