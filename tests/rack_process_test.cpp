@@ -172,6 +172,22 @@ class ProcessTest : public ::testing::Test {
   Env env_;
 };
 
+// A tmpfs of the test's own on a new folder, unmounted when it goes; error says why it could
+// not be mounted (root, allowed to mount, can).
+struct Tmpfs {
+  Tmpfs(const std::filesystem::path& folder, const char* options) : at(folder) {
+    std::filesystem::create_directory(at);
+    if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) error = std::strerror(errno);
+  }
+  Tmpfs(const Tmpfs&) = delete;
+  Tmpfs& operator=(const Tmpfs&) = delete;
+  ~Tmpfs() {
+    if (error.empty()) ::umount2(at.c_str(), MNT_DETACH);
+  }
+  std::filesystem::path at;
+  std::string error;
+};
+
 using Lines = std::vector<std::string>;
 
 TEST_F(ProcessTest, AValueOneProcessWritesTheNextReads) {
@@ -714,14 +730,8 @@ TEST_F(ProcessTest, ALinkSwappedInForTheRacksFolderIsRefused) {
 // Needs a file system of its own (root, allowed to mount).
 TEST_F(ProcessTest, ReadOnlyFileSystemServesReads) {
   const std::filesystem::path mounted = folder_ / "mounted";
-  std::filesystem::create_directory(mounted);
-  if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  }
-  struct Unmount {
-    std::filesystem::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mounted};
+  const Tmpfs tmpfs(mounted, "size=1m,mode=0700");
+  if (!tmpfs.error.empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.error;
   const Env env = {{"ZUBSIM_RACK", (mounted / "rack.toml").string()}};
   ASSERT_EQ(RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env),
             (Lines{"ok", "ok", "ok"}));
@@ -859,14 +869,8 @@ TEST_F(ProcessTest, LockFileTruncatedDuringARunEndsNoProcess) {
 // itself. Needs a small file system of its own (root, allowed to mount).
 TEST_F(ProcessTest, NewRackOnAFullDiskFailsWithAMessage) {
   const std::filesystem::path full = folder_ / "full";
-  std::filesystem::create_directory(full);
-  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-  }
-  struct Unmount {
-    std::filesystem::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{full};
+  const Tmpfs tmpfs(full, "size=64k,mode=0700");
+  if (!tmpfs.error.empty()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << tmpfs.error;
   {
     const int fd = ::open((full / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
