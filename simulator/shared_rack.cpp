@@ -30,7 +30,7 @@ std::string Digest(std::string_view text) {
 // Refuses a rack folder that others could swap the rack in, or plant a layout in.
 void CheckFolder(const std::filesystem::path& folder) {
   const std::string problem = platform::PrivateFolderProblem(folder);
-  if (!problem.empty()) throw RackError(problem + "; the rack must be the user's own");
+  if (!problem.empty()) throw RackError(problem);
 }
 
 }  // namespace
