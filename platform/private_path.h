@@ -18,13 +18,34 @@
 // On Windows the folders of a user's profile are private already: only the path is checked.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
 // Why the folder cannot hold a file private to its user, naming the folder at fault; empty
 // when it can. Controls in the path are shown escaped.
 std::string PrivateFolderProblem(const std::filesystem::path& folder);
+
+// The same answer for a folder looked at again and again. Once a walk has passed, only the
+// user and root can change the folders above it, so a later look walks the path again only when
+// the folder the path names is another, or its owner or mode changed; otherwise it is one look
+// at the folder.
+class PrivateFolder {
+ public:
+  explicit PrivateFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  std::string Problem();
+
+ private:
+  struct Seen {
+    std::uint64_t device = 0, inode = 0, owner = 0, mode = 0;
+    bool operator==(const Seen&) const = default;
+  };
+  std::filesystem::path folder_;
+  std::optional<Seen> passed_;  // the folder as the last walk that passed found it
+};
 
 }  // namespace platform

@@ -134,4 +134,19 @@ std::string PrivateFolderProblem(const std::filesystem::path& folder) {
   return error;
 }
 
+std::string PrivateFolder::Problem() {
+  const auto seen = [](const struct stat& info) {
+    return Seen{info.st_dev, info.st_ino, info.st_uid, info.st_mode};
+  };
+  struct stat info {};
+  if (passed_ && ::stat(folder_.c_str(), &info) == 0 && seen(info) == *passed_) return "";
+  passed_.reset();
+  std::string error;
+  const int fd = OpenPrivateFolder(folder_, error);
+  if (fd < 0) return error;
+  if (::fstat(fd, &info) == 0) passed_ = seen(info);
+  ::close(fd);
+  return "";
+}
+
 }  // namespace platform

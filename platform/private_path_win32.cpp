@@ -10,4 +10,6 @@ std::string PrivateFolderProblem(const std::filesystem::path& folder) {
   return "";
 }
 
+std::string PrivateFolder::Problem() { return PrivateFolderProblem(folder_); }
+
 }  // namespace platform

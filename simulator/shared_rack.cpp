@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "layout_file.h"
-#include "private_path.h"
 
 namespace zubsim {
 
@@ -27,12 +26,6 @@ std::string Digest(std::string_view text) {
   return std::string("fnv1a64:") + hex;
 }
 
-// Refuses a rack folder that others could swap the rack in, or plant a layout in.
-void CheckFolder(const std::filesystem::path& folder) {
-  const std::string problem = platform::PrivateFolderProblem(folder);
-  if (!problem.empty()) throw RackError(problem);
-}
-
 }  // namespace
 
 SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock clock, std::string boot,
@@ -42,6 +35,7 @@ SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock cloc
       portPath_(WithSuffix(file_, ".port")),
       tempFile_(WithSuffix(file_, ".tmp")),
       layoutFile_(file_.parent_path() / "layout.toml"),
+      folder_(file_.parent_path()),
       createFolder_(createFolder),
       bound_(bound),
       boot_(std::move(boot)),
@@ -59,7 +53,13 @@ void SharedRack::CheckPlace() {
     throw RackError(file_.string() + ": is not a regular file; the rack needs a file of its own");
   }
   if (createFolder_) MakePrivateFolders(file_.parent_path());
-  CheckFolder(file_.parent_path());
+  CheckFolder();
+}
+
+// Refuses a rack folder that others could swap the rack in, or plant a layout in.
+void SharedRack::CheckFolder() {
+  const std::string problem = folder_.Problem();
+  if (!problem.empty()) throw RackError(problem);
 }
 
 void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power power) {
@@ -82,7 +82,7 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
 
   bool store = false;
   if (!unchanged) {
-    if (placeChecked) CheckFolder(file_.parent_path());
+    if (placeChecked) CheckFolder();
     store = Load(text, layoutText, power);
     // A program that took another port file than the one this process holds has said so in
     // the rack file: while it is unchanged, nobody else can have opened the port.

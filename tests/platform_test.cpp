@@ -198,15 +198,28 @@ TEST_F(PrivatePathTest, FoldersThatCanAndCannotHoldAPrivateFile) {
   }
 }
 
-// A folder checked, then a link swapped in for it by whoever could: refused at the next look.
-TEST_F(PrivatePathTest, ALinkSwappedInForAFolderIsRefusedAtTheNextLook) {
-  MakeFolder(folder_ / "rack", 0700);
-  MakeFolder(folder_ / "elsewhere", 0700);
-  ASSERT_EQ(platform::PrivateFolderProblem(folder_ / "rack"), "");
-  std::filesystem::rename(folder_ / "rack", folder_ / "moved");
-  std::filesystem::create_directory_symlink(folder_ / "elsewhere", folder_ / "rack");
-  EXPECT_NE(platform::PrivateFolderProblem(folder_ / "rack").find("is a symbolic link"),
+// A folder looked at again and again, as the rack does: each change since the last look that
+// passed is seen, whoever made it, and a folder mended passes again.
+TEST_F(PrivatePathTest, AFolderLookedAtAgainSeesEachChangeSinceTheLastLook) {
+  const std::filesystem::path rack = folder_ / "rack", elsewhere = folder_ / "elsewhere";
+  MakeFolder(rack, 0700);
+  MakeFolder(elsewhere, 0700);
+  platform::PrivateFolder folder(rack);
+  ASSERT_EQ(folder.Problem(), "");
+  ASSERT_EQ(folder.Problem(), "") << "looked at again unchanged";
+
+  ASSERT_EQ(::chmod(rack.c_str(), 0770), 0);
+  EXPECT_NE(folder.Problem().find(rack.string() + ": may be written by other users"),
             std::string::npos);
+  ASSERT_EQ(::chmod(rack.c_str(), 0700), 0);
+  EXPECT_EQ(folder.Problem(), "") << "mended";
+
+  std::filesystem::rename(rack, folder_ / "moved");
+  std::filesystem::create_directory_symlink(elsewhere, rack);
+  EXPECT_NE(folder.Problem().find(rack.string() + ": is a symbolic link"), std::string::npos);
+  std::filesystem::remove(rack);
+  std::filesystem::rename(folder_ / "moved", rack);
+  EXPECT_EQ(folder.Problem(), "") << "put back";
 }
 
 // The file the policy lets through: the user's own, written by nobody else.
