@@ -13,9 +13,9 @@
 //     renames what another user keeps in it. It is accepted as the folder the file sits in, or
 //     as the one just above the user's own folders; from it down, every folder must be the
 //     user's own (not root's, not another sticky one), and the file the user's own too.
-// Absolute paths only: a relative one would depend on the working folder. "." and ".." are
-// resolved in the path as written, before it is walked.
-// On Windows the folders of a user's profile are private already: only the path is checked.
+// Anchored paths only (IsAnchored): a relative one would depend on the working folder. "." and ".."
+// are resolved in the path as written, before it is walked. On Windows the folders of a user's
+// profile are private already: only the path is checked.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@
 #include <utility>
 
 namespace platform {
+
+// Whether the path names the same file whatever the working folder: an absolute path, or on
+// Windows one from the root of the current drive (\rack.toml, as a Unix path is under Wine).
+inline bool IsAnchored(const std::filesystem::path& path) { return path.has_root_directory(); }
 
 // Why the folder cannot hold a file private to its user, naming the folder at fault; empty
 // when it can. Controls in the path are shown escaped.

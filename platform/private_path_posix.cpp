@@ -73,7 +73,7 @@ std::string FolderProblem(const struct stat& info, const std::filesystem::path& 
 
 int OpenPrivateFolder(const std::filesystem::path& folder, std::string& error) {
   errno = 0;
-  if (!folder.is_absolute()) {
+  if (!IsAnchored(folder)) {
     error = Shown(folder) + ": is not an absolute path";
     return -1;
   }

@@ -6,7 +6,7 @@
 namespace platform {
 
 std::string PrivateFolderProblem(const std::filesystem::path& folder) {
-  if (!folder.is_absolute()) return VisibleText(folder.string()) + ": is not an absolute path";
+  if (!IsAnchored(folder)) return VisibleText(folder.string()) + ": is not an absolute path";
   return "";
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "backplane.h"
+#include "private_path.h"
 #include "rack_error.h"
 
 namespace zubsim {
@@ -31,10 +32,10 @@ struct RackLocation {
 // state (an absolute XDG_STATE_HOME, else an absolute HOME's .local/state).
 RackLocation FindRack();
 
-// ZUBSIM_RACK's rack: an absolute path only, since a relative one would give one rack per
-// working folder.
+// ZUBSIM_RACK's rack: an absolute path (IsAnchored) only, since a relative one would give one rack
+// per working folder.
 inline RackLocation NamedRack(const std::filesystem::path& named) {
-  if (!named.is_absolute()) {
+  if (!platform::IsAnchored(named)) {
     throw RackError("ZUBSIM_RACK is not an absolute path (" + named.string() +
                     "): the rack would depend on the working folder");
   }

@@ -600,7 +600,7 @@ void SetRackVariable(const std::filesystem::path& value) {
 #endif
 }
 
-// ZUBSIM_RACK names a rack by an absolute path only: a relative one would follow the working
+// ZUBSIM_RACK names a rack by a path from a root only: a relative one would follow the working
 // folder.
 TEST(FindRackTest, ZubsimRackIsTakenOnlyAsAnAbsolutePath) {
   const struct {
@@ -611,8 +611,9 @@ TEST(FindRackTest, ZubsimRackIsTakenOnlyAsAnAbsolutePath) {
       {"rack.toml", false},
       {"sub/rack.toml", false},
 #ifdef _WIN32
-      {"\\rack.toml", false},  // the root of whichever drive is current
-      {"C:rack.toml", false},  // in C:'s working folder
+      {"\\rack.toml", true},     // the current drive's root, whatever the working folder
+      {"/tmp/rack.toml", true},  // a Unix path under Wine, likewise
+      {"C:rack.toml", false},    // in C:'s working folder
 #endif
   };
   for (const auto& c : cases) {
