@@ -23,6 +23,7 @@
 #include "system.h"
 #include "utf_conversion.h"
 #include "version.h"
+#include "visible_text.h"
 
 namespace companion {
 
@@ -298,8 +299,9 @@ class Runs {
     if (!run.ok && !(run.check && run.error.empty())) ++failures_;
     std::string error;
     if (record_ && !record_->Add(run, error)) {
-      report_.Say("cannot add to the record " + *invocation_.logPath + ": " + error +
-                  "; stopped after " + std::to_string(done_) + " of " + Of() + " runs");
+      report_.Say("cannot add to the record " + platform::VisibleText(*invocation_.logPath) + ": " +
+                  platform::VisibleText(error) + "; stopped after " + std::to_string(done_) +
+                  " of " + Of() + " runs");
       stopped_ = recordLost_ = true;
       return false;
     }
@@ -342,11 +344,11 @@ class Runs {
 std::variant<std::vector<PlanRow>, std::string> ReadPlanFile(const std::string& path,
                                                              std::string& name) {
   const bool standardInput = path == "-";
-  name = standardInput ? "standard input" : path;
+  name = standardInput ? "standard input" : platform::VisibleText(path);
   std::ifstream file;
   if (!standardInput) {
     file.open(std::filesystem::u8path(path), std::ios::binary);
-    if (!file) return "cannot read the plan " + path;
+    if (!file) return "cannot read the plan " + name;
   }
   PlanReader reader([&](char* into, std::size_t room) -> std::size_t {
     if (standardInput) return std::fread(into, 1, room, stdin);
@@ -361,7 +363,7 @@ std::variant<std::vector<PlanRow>, std::string> ReadPlanFile(const std::string& 
     if (!row) break;
     rows.push_back(*row);
   }
-  if (!standardInput && file.bad()) return "cannot read the plan " + path;
+  if (!standardInput && file.bad()) return "cannot read the plan " + name;
   return rows;
 }
 
@@ -414,8 +416,9 @@ int Run(int argc, char* argv[], const LibraryOpener& open, std::FILE* out, std::
   std::string error;
   std::optional<Record> record = recorded ? Record::Open(*invocation.logPath, error) : std::nullopt;
   if (recorded && !record) {
-    Print(err, std::string(kProgramName) + ": cannot keep the record in " + *invocation.logPath +
-                   ": " + error + "\n");
+    Print(err, std::string(kProgramName) + ": cannot keep the record in " +
+                   platform::VisibleText(*invocation.logPath) + ": " +
+                   platform::VisibleText(error) + "\n");
     return kExitRunFailed;
   }
   const int status =

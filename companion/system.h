@@ -42,9 +42,9 @@ struct LocalTime {
 LocalTime Now();
 
 // The record's file, opened to read and append without following a symbolic link or
-// waiting on a FIFO: refused unless it is a regular file of the user's own, in a folder of
-// the user's (or the administrator's) that nobody else may write, bar a sticky folder such as
-// /tmp, where others can neither remove nor rename it. Created 0600 whatever the umask. Its
+// waiting on a FIFO: refused unless it is a regular file of the user's own that only the user
+// may write, in a folder that passes the private-file policy (platform/private_path.h; a
+// relative name is taken in the working folder). Created 0600 whatever the umask. Its
 // descriptor, or -1 and why in error.
 int OpenRecordFile(const std::string& path, std::string& error);
 // The file's lock, shared by every program that keeps this record; waits at most a few

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "private_folder_posix.h"
 #include "system.h"
 
 namespace companion {
@@ -84,24 +85,6 @@ LocalTime Now() {
 
 namespace {
 
-// Another user could swap the record in the folder, or the folder itself may be swapped.
-bool FolderIsPrivate(int folder, std::string& error) {
-  struct stat info {};
-  if (::fstat(folder, &info) != 0) {
-    error = "cannot look at its folder: " + Reason();
-    return false;
-  }
-  if (info.st_uid != ::geteuid() && info.st_uid != 0) {
-    error = "its folder belongs to another user (" + std::to_string(info.st_uid) + ")";
-    return false;
-  }
-  if ((info.st_mode & S_IWOTH) != 0 && (info.st_mode & S_ISVTX) == 0) {
-    error = "its folder may be written by other users; make it private (chmod o-w)";
-    return false;
-  }
-  return true;
-}
-
 // Non-blocking, so that a FIFO or a device in the record's place is refused instead of waited
 // on; read and write, since a FIFO opened to write alone without a reader fails unexplained.
 int OpenInFolder(int folder, const char* name, bool create) {
@@ -124,30 +107,32 @@ int OpenInFolder(int folder, const char* name, bool create) {
 }  // namespace
 
 int OpenRecordFile(const std::string& path, std::string& error) {
-  const std::filesystem::path file(path);
-  const std::string name = file.filename().string();
+  const std::filesystem::path given(path);
+  const std::string name = given.filename().string();
   if (name.empty() || name == "." || name == "..") {
     error = "is a folder, not a file";
     return -1;
   }
-  const std::string folderName = file.has_parent_path() ? file.parent_path().string() : ".";
-  const int folder = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) {
-    error = "cannot open its folder: " + Reason();
+  // A relative name is the working folder's, whose folders are looked at as well.
+  std::error_code noFolder;
+  const std::filesystem::path file = std::filesystem::absolute(given, noFolder);
+  if (noFolder) {
+    error = "cannot tell the working folder: " + noFolder.message();
     return -1;
   }
+  // Another user could swap the record in its folder, or a folder above it.
+  const int folder = platform::OpenPrivateFolder(file.parent_path(), error);
+  if (folder < 0) return -1;
   int descriptor = -1;
-  if (FolderIsPrivate(folder, error)) {
-    // New, or there already: a file removed between the two tries is tried again.
-    for (int attempt = 0; attempt < 3 && descriptor < 0; ++attempt) {
-      descriptor = OpenInFolder(folder, name.c_str(), true);
-      if (descriptor < 0 && errno == EEXIST) descriptor = OpenInFolder(folder, name.c_str(), false);
-      if (descriptor < 0 && errno != ENOENT) break;
-    }
-    if (descriptor < 0)
-      error =
-          errno == ELOOP ? "is a symbolic link; the record is never written through one" : Reason();
+  // New, or there already: a file removed between the two tries is tried again.
+  for (int attempt = 0; attempt < 3 && descriptor < 0; ++attempt) {
+    descriptor = OpenInFolder(folder, name.c_str(), true);
+    if (descriptor < 0 && errno == EEXIST) descriptor = OpenInFolder(folder, name.c_str(), false);
+    if (descriptor < 0 && errno != ENOENT) break;
   }
+  if (descriptor < 0)
+    error =
+        errno == ELOOP ? "is a symbolic link; the record is never written through one" : Reason();
   ::close(folder);
   if (descriptor < 0) return -1;
   struct stat info {};
@@ -155,8 +140,8 @@ int OpenRecordFile(const std::string& path, std::string& error) {
     error = Reason();
   } else if (!S_ISREG(info.st_mode)) {
     error = "is not a regular file";
-  } else if (info.st_uid != ::geteuid()) {
-    error = "belongs to another user (" + std::to_string(info.st_uid) + ")";
+  } else if (const std::string problem = platform::PrivateFileProblem(info); !problem.empty()) {
+    error = problem;
   } else if (::fcntl(descriptor, F_SETFL, O_APPEND) != 0) {  // blocking from here
     error = Reason();
   } else {

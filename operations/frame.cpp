@@ -11,6 +11,7 @@
 #include "framework/exception.h"
 #include "framework/styles.h"
 #include "resource.h"
+#include "visible_text.h"
 
 namespace operations {
 
@@ -44,22 +45,11 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // Control characters and line separators as escapes, so that the quote stays
 // on one line and shows what was pasted.
 std::u16string Visible(std::u16string_view text) {
-  static constexpr std::pair<char16_t, std::u16string_view> kEscapes[] = {
-      {u'\n', u"\\n"},         {u'\r', u"\\r"}, {u'\t', u"\\t"},
-      {u'\v', u"\\v"},         {u'\f', u"\\f"}, {u'\u2028', u"\\u2028"},
-      {u'\u2029', u"\\u2029"}, {u'\\', u"\\\\"}};  // a typed backslash must not read as an escape
-  static constexpr std::u16string_view kHex = u"0123456789ABCDEF";
   std::u16string shown;
   for (const char16_t c : text) {
-    const auto* escape =
-        std::ranges::find(kEscapes, c, &std::pair<char16_t, std::u16string_view>::first);
-    if (escape != std::end(kEscapes)) {
-      shown += escape->second;
-    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      shown += u"\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 0xF];
-    } else {
+    if (c == u'\\') {
+      shown += u"\\\\";  // a typed backslash must not read as an escape
+    } else if (!platform::AppendEscape(c, shown)) {
       shown += c;
     }
   }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "backplane.h"
+#include "private_path.h"
 #include "rack_error.h"
 
 namespace zubsim {
@@ -31,11 +32,18 @@ struct RackLocation {
 // state (an absolute XDG_STATE_HOME, else an absolute HOME's .local/state).
 RackLocation FindRack();
 
+// ZUBSIM_RACK's rack: an absolute path (IsAnchored) only, since a relative one would give one rack
+// per working folder.
+inline RackLocation NamedRack(const std::filesystem::path& named) {
+  if (!platform::IsAnchored(named)) {
+    throw RackError("ZUBSIM_RACK is not an absolute path (" + named.string() +
+                    "): the rack would depend on the working folder");
+  }
+  return {named, false};
+}
+
 // Makes the folder, and those above it that are missing, private to the user.
 void MakePrivateFolders(const std::filesystem::path& folder);
-// Refuses a rack folder that another user owns or others may write to: they could replace the
-// rack or plant a layout.
-void CheckFolder(const std::filesystem::path& folder);
 
 // Tells this boot of the machine from any other.
 std::string BootId();

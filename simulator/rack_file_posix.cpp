@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lock_signature.h"
+#include "private_folder_posix.h"
 #include "rack_file.h"
 
 namespace zubsim {
@@ -54,15 +55,9 @@ class Fd {
 
 // Another user's file, or one others may write, could be swapped under the rack.
 void CheckOwn(const struct stat& info, const std::filesystem::path& file, std::string_view what) {
-  static const uid_t user = ::geteuid();  // asked once: every call checks a file or two
-  if (info.st_uid != user) {
-    throw RackError(file.string() + ": the " + std::string(what) + " belongs to another user (" +
-                    std::to_string(info.st_uid) + "); the rack must be the user's own");
-  }
-  if ((info.st_mode & S_IWOTH) != 0) {
-    throw RackError(file.string() + ": the " + std::string(what) +
-                    " may be written by other users; make it private (chmod o-w)");
-  }
+  const std::string problem = platform::PrivateFileProblem(info);
+  if (!problem.empty())
+    throw RackError(file.string() + ": the " + std::string(what) + " " + problem);
 }
 
 struct stat Stat(int fd, const std::filesystem::path& file) {
@@ -87,8 +82,16 @@ bool NamesFile(const FileId& opened, const std::filesystem::path& file) {
   return ::lstat(file.c_str(), &named) == 0 && IdOf(named) == opened;
 }
 
+// On a read-only file system an existing lock file is opened to read: flock locks it all the
+// same, and reads go on (the turns, which need writes, are then not kept).
 Fd OpenLockFile(const std::filesystem::path& file, FileId* opened = nullptr) {
-  Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int made = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+  if (made < 0 && errno == EROFS) {
+    made = ::open(file.c_str(), O_RDONLY | kFlags);
+    if (made < 0 && errno == ENOENT) errno = EROFS;  // a missing one cannot be made there
+  }
+  Fd fd(made);
   if (fd.get() < 0) {
     if (errno == ELOOP) throw RackError(file.string() + ": is a symbolic link, not a lock file");
     throw RackError(Describe(file, "cannot open the lock file", errno));
@@ -276,7 +279,7 @@ std::string ProgramName() {
 }  // namespace
 
 RackLocation FindRack() {
-  if (const char* named = NonEmptyEnv("ZUBSIM_RACK")) return {named, false};
+  if (const char* named = NonEmptyEnv("ZUBSIM_RACK")) return NamedRack(named);
   std::filesystem::path state;
   // The XDG rules: a relative XDG_STATE_HOME is invalid and ignored.
   const char* xdg = NonEmptyEnv("XDG_STATE_HOME");
@@ -306,13 +309,6 @@ void MakePrivateFolders(const std::filesystem::path& folder) {
   } else if (errno != EEXIST) {
     throw RackError(Describe(folder, "cannot create the rack's folder", errno));
   }
-}
-
-void CheckFolder(const std::filesystem::path& folder) {
-  struct stat info {};
-  const std::filesystem::path named = folder.empty() ? "." : folder;
-  if (::stat(named.c_str(), &info) != 0) return;  // said by the lock file's opening
-  CheckOwn(info, named, "rack's folder");
 }
 
 std::string BootId() {

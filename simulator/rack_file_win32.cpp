@@ -103,7 +103,7 @@ std::optional<long long> BootSeconds(std::string_view id) {
 }  // namespace
 
 RackLocation FindRack() {
-  if (const wchar_t* named = NonEmptyEnv(L"ZUBSIM_RACK")) return {named, false};
+  if (const wchar_t* named = NonEmptyEnv(L"ZUBSIM_RACK")) return NamedRack(named);
   const wchar_t* local = NonEmptyEnv(L"LOCALAPPDATA");
   if (local == nullptr) {
     throw RackError("neither ZUBSIM_RACK nor LOCALAPPDATA is set: no place for the rack");
@@ -116,8 +116,6 @@ void MakePrivateFolders(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
 }
-
-void CheckFolder(const std::filesystem::path&) {}
 
 std::string BootId() {
   FILETIME now{};

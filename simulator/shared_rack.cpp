@@ -35,6 +35,7 @@ SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock cloc
       portPath_(WithSuffix(file_, ".port")),
       tempFile_(WithSuffix(file_, ".tmp")),
       layoutFile_(file_.parent_path() / "layout.toml"),
+      folder_(file_.parent_path()),
       createFolder_(createFolder),
       bound_(bound),
       boot_(std::move(boot)),
@@ -43,11 +44,22 @@ SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock cloc
 
 void SharedRack::CheckPlace() {
   std::error_code error;
-  if (std::filesystem::is_directory(file_, error)) {
+  const std::filesystem::file_status status = std::filesystem::status(file_, error);
+  if (std::filesystem::is_directory(status)) {
     throw RackError(file_.string() + ": is a folder; the rack needs a file name");
   }
+  // A device or a FIFO: nothing to keep a rack in, and its folder no place for the lock files.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw RackError(file_.string() + ": is not a regular file; the rack needs a file of its own");
+  }
   if (createFolder_) MakePrivateFolders(file_.parent_path());
-  CheckFolder(file_.parent_path());
+  CheckFolder();
+}
+
+// Refuses a rack folder that others could swap the rack in, or plant a layout in.
+void SharedRack::CheckFolder() {
+  const std::string problem = folder_.Problem();
+  if (!problem.empty()) throw RackError(problem);
 }
 
 void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power power) {
@@ -70,7 +82,7 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
 
   bool store = false;
   if (!unchanged) {
-    if (placeChecked) CheckFolder(file_.parent_path());
+    if (placeChecked) CheckFolder();
     store = Load(text, layoutText, power);
     // A program that took another port file than the one this process holds has said so in
     // the rack file: while it is unchanged, nobody else can have opened the port.

@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "backplane.h"
+#include "private_path.h"
 #include "rack_file.h"
 #include "state_file.h"
 
@@ -79,10 +80,12 @@ class SharedRack {
   bool Load(const std::optional<std::string>& text, const std::optional<std::string>& layoutText,
             Power power);
   void CheckPlace();
+  void CheckFolder();
   void KeepThePort();
   void DropThePort(bool closed = false);
 
   std::filesystem::path file_, lockFile_, portPath_, tempFile_, layoutFile_;
+  platform::PrivateFolder folder_;  // the rack's, with every folder above it
   bool createFolder_;
   std::chrono::milliseconds bound_;
   std::string boot_;

@@ -16,6 +16,7 @@
 #include "backplane.h"
 #include "rack_file.h"
 #include "shared_rack.h"
+#include "visible_text.h"
 
 static_assert(std::is_same_v<ZUB_HANDLE, zubsim::Handle>);
 
@@ -32,7 +33,9 @@ void Report(Rack &rack, const std::string &reason, zubsim::RackError::Stops stop
   if (rack.reported == reason) return;
   rack.reported = reason;
   rack.stops = stops;
-  std::fprintf(stderr, "libzubsdk: %s; %s until this is mended\n", reason.c_str(),
+  // A path in the reason may hold anything, a line break or an escape sequence.
+  std::fprintf(stderr, "libzubsdk: %s; %s until this is mended\n",
+               platform::VisibleText(reason).c_str(),
                stops == zubsim::RackError::Stops::Changes ? "every call that changes the rack fails"
                                                           : "every call fails");
 }

@@ -16,6 +16,7 @@
 #include "shared_rack.h"
 #include "standard_streams.h"
 #include "version.h"
+#include "visible_text.h"
 #include "zubsim_names.h"
 
 namespace {
@@ -104,8 +105,8 @@ int Show(zubsim::SharedRack& rack) {
   const zubsim::TimePoint now = zubsim::MonotonicNow();
   std::error_code error;
   std::ostringstream out;
-  out << "Rack:   " << Utf8(rack.File()) << '\n'
-      << "Layout: " << Utf8(rack.LayoutFile())
+  out << "Rack:   " << platform::VisibleText(Utf8(rack.File())) << '\n'
+      << "Layout: " << platform::VisibleText(Utf8(rack.LayoutFile()))
       << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)") << '\n'
       << "Port:   ";
   if (const std::optional<std::string> holder = rack.PortHolder()) {
@@ -142,7 +143,8 @@ int Show(zubsim::SharedRack& rack) {
 }
 
 bool Confirmed(const zubsim::SharedRack& rack) {
-  Write(stdout, "Reset every module of " + Utf8(rack.File()) + " to its factory state? [y/N] ");
+  Write(stdout, "Reset every module of " + platform::VisibleText(Utf8(rack.File())) +
+                    " to its factory state? [y/N] ");
   std::string answer;
   std::getline(std::cin, answer);
   return answer == "y" || answer == "Y" || answer == "yes";
@@ -190,7 +192,7 @@ int Run(const std::vector<std::string>& args) {
     Write(stdout, "Every module is as it left the factory.\n");
     return kDone;
   } catch (const std::exception& e) {
-    Write(stderr, std::string("zubsim: ") + e.what() + '\n');
+    Write(stderr, "zubsim: " + platform::VisibleText(e.what()) + '\n');
     return kFailed;
   }
 }

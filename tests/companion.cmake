@@ -54,7 +54,7 @@ if(NOT WIN32)  # a shell script with ldd
       $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE_DIR:zubsdk_constant>
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1 $<TARGET_FILE:zubsim>)
   add_test(NAME record_cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record_cli_test.sh $<TARGET_FILE:mz4ao>)
-  set_tests_properties(record_cli PROPERTIES TIMEOUT 120)
+  set_tests_properties(record_cli PROPERTIES TIMEOUT 120 LABELS user)
 endif()
 
 if(NOT WIN32)  # bash, and the man page that only Linux installs

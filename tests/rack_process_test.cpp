@@ -172,6 +172,22 @@ class ProcessTest : public ::testing::Test {
   Env env_;
 };
 
+// A tmpfs of the test's own on a new folder, unmounted when it goes; error says why it could
+// not be mounted (root, allowed to mount, can).
+struct Tmpfs {
+  Tmpfs(const std::filesystem::path& folder, const char* options) : at(folder) {
+    std::filesystem::create_directory(at);
+    if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) error = std::strerror(errno);
+  }
+  Tmpfs(const Tmpfs&) = delete;
+  Tmpfs& operator=(const Tmpfs&) = delete;
+  ~Tmpfs() {
+    if (error.empty()) ::umount2(at.c_str(), MNT_DETACH);
+  }
+  std::filesystem::path at;
+  std::string error;
+};
+
 using Lines = std::vector<std::string>;
 
 TEST_F(ProcessTest, AValueOneProcessWritesTheNextReads) {
@@ -532,7 +548,7 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
        [](auto& f, Env& e) {
          e = {{"ZUBSIM_RACK", (f / "none" / "rack.toml").string()}};
        },
-       false, "cannot open the lock file"},
+       false, "none: cannot open the folder: No such file or directory"},
       {"a folder as the file",
        [](auto& f, Env& e) {
          e = {{"ZUBSIM_RACK", f.string()}};
@@ -602,7 +618,7 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
          ::chmod(f.c_str(), 0777);
          e = RackIn(f);
        },
-       false, "the rack's folder may be written by other users"},
+       false, ": may be written by other users, who could move or replace what lies in it"},
       {"a rack file others may write to",
        [](auto& f, Env& e) {
          std::ofstream(f / "rack.toml") << "";
@@ -622,6 +638,45 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
          e = RackIn(f);
        },
        false, "rack.toml.port: is a symbolic link", false, "elsewhere"},
+      // Every folder on the way is looked at, not only the rack's own.
+      {"a folder its group may write to",
+       [](auto& f, Env& e) {
+         ::chmod(f.c_str(), 0770);
+         e = RackIn(f);
+       },
+       false, ": may be written by other users, who could move or replace what lies in it"},
+      {"a folder above it others may write to",
+       [](auto& f, Env& e) {
+         std::filesystem::create_directory(f / "rack");
+         ::chmod(f.c_str(), 0703);
+         e = RackIn(f / "rack");
+       },
+       false, ": may be written by other users"},
+      {"a link on the way",
+       [](auto& f, Env& e) {
+         std::filesystem::create_directory(f / "real");
+         std::filesystem::create_directory_symlink(f / "real", f / "link");
+         e = RackIn(f / "link");
+       },
+       false, "link: is a symbolic link", false, "real/rack.toml.lock"},
+      {"a relative ZUBSIM_RACK",
+       [](auto&, Env& e) {
+         e = {{"ZUBSIM_RACK", "rack.toml"}};
+       },
+       false, "ZUBSIM_RACK is not an absolute path (rack.toml)"},
+      {"a device as ZUBSIM_RACK",
+       [](auto&, Env& e) {
+         e = {{"ZUBSIM_RACK", "/dev/null"}};
+       },
+       false, "/dev/null: is not a regular file", false, "/dev/null.lock"},
+      {"controls in the path are shown escaped",
+       [](auto& f, Env& e) {
+         const std::filesystem::path odd = f / "new\nline\x1b[2J";
+         std::filesystem::create_directory(odd);
+         std::ofstream(odd / "rack.toml") << "version = 1\n[[module]\n";
+         e = RackIn(odd);
+       },
+       false, "new\\nline\\x1B[2J/rack.toml:2: not a rack state file"},
   };
   for (const PlaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -647,6 +702,50 @@ TEST_F(ProcessTest, PlaceOfTheRackAndRacksThatCannotBeUsed) {
     ::chmod(folder.c_str(), 0700);
     std::filesystem::remove_all(folder);
   }
+}
+
+// A folder swapped for a link while a program uses the rack: its next call is refused, and
+// nothing is written through the link.
+TEST_F(ProcessTest, ALinkSwappedInForTheRacksFolderIsRefused) {
+  const std::filesystem::path rack = folder_ / "rack", elsewhere = folder_ / "elsewhere";
+  std::filesystem::create_directory(rack);
+  std::filesystem::create_directory(elsewhere);
+  Client client({"open", "write", "3", "1", "4", "1.5", "wait", "read", "3", "1", "4", "close"},
+                {{"ZUBSIM_RACK", (rack / "rack.toml").string()}});
+  EXPECT_EQ(client.Line(), "ok");
+  EXPECT_EQ(client.Line(), "ok");
+  EXPECT_EQ(client.Line(), "waiting");
+  std::filesystem::rename(rack, folder_ / "moved");
+  std::filesystem::create_directory_symlink(elsewhere, rack);
+  client.Feed("swapped");
+  EXPECT_EQ(client.Line(), "fail");
+  EXPECT_EQ(client.Line(), "fail");
+  client.EndInput();
+  client.Wait();
+  EXPECT_NE(client.Errors().find(rack.string() + ": is a symbolic link"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "rack.toml"));
+}
+
+// A rack on a file system mounted read-only serves reads; only changes fail, and say why.
+// Needs a file system of its own (root, allowed to mount).
+TEST_F(ProcessTest, ReadOnlyFileSystemServesReads) {
+  const std::filesystem::path mounted = folder_ / "mounted";
+  const Tmpfs tmpfs(mounted, "size=1m,mode=0700");
+  if (!tmpfs.error.empty()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.error;
+  const Env env = {{"ZUBSIM_RACK", (mounted / "rack.toml").string()}};
+  ASSERT_EQ(RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env),
+            (Lines{"ok", "ok", "ok"}));
+  ASSERT_EQ(::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  std::string errors;
+  const Lines lines = RunClient({"open", "read", "3", "1", "4", "write", "3", "1", "4", "2.5",
+                                 "read", "3", "1", "4", "close"},
+                                env, &errors);
+  EXPECT_EQ(lines, (Lines{"ok", "1.500000", "fail", "1.500000", "ok"}));
+  EXPECT_NE(errors.find("Read-only file system; every call that changes the rack fails"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
 // rack_contender processes, each doing `cycles` port cycles on its own output of the default
@@ -770,14 +869,8 @@ TEST_F(ProcessTest, LockFileTruncatedDuringARunEndsNoProcess) {
 // itself. Needs a small file system of its own (root, allowed to mount).
 TEST_F(ProcessTest, NewRackOnAFullDiskFailsWithAMessage) {
   const std::filesystem::path full = folder_ / "full";
-  std::filesystem::create_directory(full);
-  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-  }
-  struct Unmount {
-    std::filesystem::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{full};
+  const Tmpfs tmpfs(full, "size=64k,mode=0700");
+  if (!tmpfs.error.empty()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << tmpfs.error;
   {
     const int fd = ::open((full / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);

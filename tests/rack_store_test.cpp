@@ -1,6 +1,7 @@
 // The shared rack in one process: SharedRack objects on one file behave as the processes that
 // would hold them, on a clock and a boot the test sets.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -587,6 +588,49 @@ TEST_F(SharedRackTest, MissingFolderOrAFolderForTheFileFailsAndCreatesNothing) {
       missing, true, [this] { return now_; }, "boot-1");
   Write(byDefault, 1.0f, 2.0f, 3.0f, 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(missing)) << "the default folder is made";
+}
+
+// ---- which rack ----
+
+void SetRackVariable(const std::filesystem::path& value) {
+#ifdef _WIN32
+  ::_wputenv_s(L"ZUBSIM_RACK", value.c_str());  // FindRack reads the wide environment
+#else
+  ::setenv("ZUBSIM_RACK", value.c_str(), 1);
+#endif
+}
+
+// ZUBSIM_RACK names a rack by a path from a root only: a relative one would follow the working
+// folder.
+TEST(FindRackTest, ZubsimRackIsTakenOnlyAsAnAbsolutePath) {
+  const struct {
+    std::filesystem::path value;
+    bool taken;
+  } cases[] = {
+      {std::filesystem::temp_directory_path() / "rack.toml", true},
+      {"rack.toml", false},
+      {"sub/rack.toml", false},
+#ifdef _WIN32
+      {"\\rack.toml", true},     // the current drive's root, whatever the working folder
+      {"/tmp/rack.toml", true},  // a Unix path under Wine, likewise
+      {"C:rack.toml", false},    // in C:'s working folder
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.string());
+    SetRackVariable(c.value);
+    if (c.taken) {
+      EXPECT_EQ(zubsim::FindRack().file, c.value);
+      continue;
+    }
+    try {
+      zubsim::FindRack();
+      ADD_FAILURE() << "taken";
+    } catch (const RackError& e) {
+      EXPECT_EQ(std::string(e.what()).find("ZUBSIM_RACK is not an absolute path"), 0u) << e.what();
+    }
+  }
+  SetRackVariable("");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # mz4ao --log as users meet it on a shared machine: files that are not the user's record are
 # refused at once and make no call, modes hold under any umask, programs starting one record
-# together write one header, and a disk that fills keeps only whole lines.
+# together write one header, and a disk that fills keeps only whole lines. Run as root and
+# again as an unprivileged user.
 # Usage: record_cli_test.sh MZ4AO
 set -uo pipefail
 mz4ao=$1
@@ -50,21 +51,37 @@ refused "a device" /dev/null "is not a regular file"
 mkdir -m 0777 "$scratch/shared" "$scratch/sticky"
 chmod 0777 "$scratch/shared"
 chmod 1777 "$scratch/sticky"
-refused "a folder anyone may write" "$scratch/shared/record.csv" "its folder may be written by other users"
+refused "a folder anyone may write" "$scratch/shared/record.csv" "$scratch/shared: may be written by other users"
 [[ ! -e $scratch/shared/record.csv ]] || fail "a record was made in the shared folder"
+# Every folder on the way is looked at, from the root down, none through a link.
+mkdir -p "$scratch/group/mine" "$scratch/real"
+chmod 0770 "$scratch/group"
+refused "a folder above it its group may write" "$scratch/group/mine/record.csv" "$scratch/group: may be written by other users"
+ln -s "$scratch/real" "$scratch/linked"
+refused "a link on the way" "$scratch/linked/record.csv" "$scratch/linked: is a symbolic link"
+[[ ! -e $scratch/real/record.csv ]] || fail "a record was made through the link"
+# A name holding a line break and an escape sequence is quoted with both written out.
+value=9 write "$scratch/odd"$'\n\e[2J'"/record.csv"
+[[ $status -eq 1 && $err == "mz4ao: cannot keep the record in $scratch/odd\\n\\x1B[2J/record.csv: $scratch/odd\\n\\x1B[2J: cannot open the folder: No such file or directory" ]] ||
+  fail "a name with controls: status $status, err '$err'"
 printf 'name,value\n' >"$scratch/other.csv"
 refused "another csv" "$scratch/other.csv" "its first line is not this program's record header"
 if ((EUID == 0)) && nobody=$(id -u nobody 2>/dev/null); then
   cp "$scratch/good.csv" "$scratch/theirs.csv" && chown nobody "$scratch/theirs.csv"
   refused "another user's file" "$scratch/theirs.csv" "belongs to another user ($nobody)"
   mkdir "$scratch/their-folder" && chown nobody "$scratch/their-folder"
-  refused "another user's folder" "$scratch/their-folder/record.csv" "its folder belongs to another user ($nobody)"
+  refused "another user's folder" "$scratch/their-folder/record.csv" "$scratch/their-folder: belongs to another user ($nobody)"
 fi
 run "$mz4ao" read-ao --slot 3 --total-channels 4 --channel 0 -q
 [[ $(cat "$scratch/out") == 1* ]] || fail "a refused record's run wrote the module: $(cat "$scratch/out")"
 # A sticky folder such as /tmp: others can neither remove nor rename the user's own file there.
-write "$scratch/sticky/record.csv"
-((status == 0)) || fail "a record in a sticky folder: status $status: $err"
+# One such folder on the way at most: a second one below it is refused.
+sticky_record=$(mktemp -u /tmp/mz4ao-record-XXXXXX.csv)
+write "$sticky_record"
+((status == 0)) || fail "a record in /tmp: status $status: $err"
+rm -f "$sticky_record"
+[[ $scratch == /tmp/* ]] &&
+  refused "a sticky folder inside /tmp" "$scratch/sticky/record.csv" "$scratch/sticky: may be written by other users, as /tmp above it may"
 whole "$scratch/good.csv" 1 || fail "the refused runs touched the record"
 
 # Private whatever the umask, and the next run can still append.

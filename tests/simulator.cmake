@@ -30,7 +30,11 @@ if(NOT WIN32)
     RACK_CONTENDER="$<TARGET_FILE:rack_contender>")
   target_link_libraries(rack_process_test PRIVATE rack_store GTest::gtest_main)
   add_dependencies(rack_process_test rack_client rack_contender)
-  gtest_discover_tests(rack_process_test TEST_PREFIX "rack.")
+  # Where the rack may live, again as an unprivileged user: those tests carry the label user.
+  set(rack_place_tests "ProcessTest.PlaceOfTheRack*:ProcessTest.ALinkSwapped*")
+  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." TEST_FILTER "-${rack_place_tests}")
+  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." TEST_FILTER "${rack_place_tests}"
+    PROPERTIES LABELS user)
 
   add_test(NAME zubsim_command
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zubsim_test.sh $<TARGET_FILE:zubsim> $<TARGET_FILE:rack_client>

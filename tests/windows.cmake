@@ -53,7 +53,7 @@ if(ZUB_WINDOWS_BITS EQUAL 32)
 
   add_library(zubsdk_cdecl SHARED ${PROJECT_SOURCE_DIR}/simulator/zubsdk.cpp)
   target_compile_definitions(zubsdk_cdecl PRIVATE ZUBSDK_BUILDING)
-  target_link_libraries(zubsdk_cdecl PRIVATE iolib rack_store)
+  target_link_libraries(zubsdk_cdecl PRIVATE iolib rack_store platform)
   set_target_properties(zubsdk_cdecl PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
