@@ -243,11 +243,10 @@ class Runs {
     run.check = true;
     std::u16string text;
     if (run.ok && run.calls == nullptr) {
-      const bool same =
-          expected.timeout ? run.values.timeout == expected.timeout
-                           : run.values.value && expected.value &&
-                                 WithinTolerance(*run.values.value, *expected.value,
-                                                 invocation_.tolerance);
+      const bool same = expected.timeout ? run.values.timeout == expected.timeout
+                                         : run.values.value && expected.value &&
+                                               WithinTolerance(*run.values.value, *expected.value,
+                                                               invocation_.tolerance);
       if (!same) {
         text = Differs(wrote, held, expected, run.values);
         run.ok = false;
@@ -368,7 +367,8 @@ std::variant<std::vector<PlanRow>, std::string> ReadPlanFile(const std::string& 
   std::vector<PlanRow> rows;
   for (;;) {
     auto next = reader.Next();
-    if (unreadable) return "cannot read the plan " + std::string(standardInput ? "from " : "") + name;
+    if (unreadable)
+      return "cannot read the plan " + std::string(standardInput ? "from " : "") + name;
     if (auto* error = std::get_if<PlanError>(&next)) return name + ", " + Describe(*error);
     std::optional<PlanRow>& row = std::get<std::optional<PlanRow>>(next);
     if (!row) break;

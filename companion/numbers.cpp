@@ -110,8 +110,8 @@ float Nearest(const ExactDecimal& number) {
   if (number.digits.empty()) return sign * 0.0f;
   const std::string text = number.digits + "e" + std::to_string(number.exponent);
   float nearest = 0.0f;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), nearest, std::chars_format::scientific);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), nearest,
+                                            std::chars_format::scientific);
   if (error == std::errc::result_out_of_range) {
     const bool large = static_cast<std::int64_t>(number.digits.size()) + number.exponent > 0;
     nearest = large ? std::numeric_limits<float>::infinity() : 0.0f;

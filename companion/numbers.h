@@ -47,8 +47,8 @@ std::string Quoted(std::string_view text);
 
 // A decimal number held as written, with no rounding: digits times a power of ten.
 struct ExactDecimal {
-  std::string digits;          // no leading or trailing zero; empty for zero
-  std::int64_t exponent = 0;   // the number is digits x 10^exponent
+  std::string digits;         // no leading or trailing zero; empty for zero
+  std::int64_t exponent = 0;  // the number is digits x 10^exponent
   bool negative = false;
 };
 

@@ -60,9 +60,9 @@ void AppendNumber(std::string& line, std::int64_t number) { line += std::to_stri
 
 PlanError TooManyRows(std::uint64_t line) {
   const std::string most = std::to_string(kMostPlanRows);
-  return PlanError{line, 0,
-                   "more than " + most + " rows: a plan holds at most " + most +
-                       ", blank lines counted"};
+  return PlanError{
+      line, 0,
+      "more than " + most + " rows: a plan holds at most " + most + ", blank lines counted"};
 }
 
 }  // namespace

@@ -62,9 +62,8 @@ bool AppendFile::AppendLocked(std::string_view lines, std::string& error) {
   std::string text;
   std::string tail(static_cast<std::size_t>(std::min<long long>(before, kByteOrderMark.size())),
                    '\0');
-  if (!tail.empty() &&
-      ReadAt(descriptor_, before - static_cast<long long>(tail.size()), tail) !=
-          static_cast<long>(tail.size())) {
+  if (!tail.empty() && ReadAt(descriptor_, before - static_cast<long long>(tail.size()), tail) !=
+                           static_cast<long>(tail.size())) {
     error = "cannot read its last line";
     return false;
   }

@@ -80,7 +80,8 @@ TEST(ExactDecimalTest, AReadPassesWhenItIsTheFloatOfANumberWithinTheTolerance) {
       {"halfway down: the even float", before(1.0f), 1.0f, "0.0000000298023223876953125", false},
       {"a hair past halfway down", before(1.0f), 1.0f, "0.0000000298023223876953126", true},
       // Past the largest float, a number is held as an infinity: every float read passes.
-      {"a tolerance past every float", largest, -largest, "10000000000000000000000000000000000000000", true},
+      {"a tolerance past every float", largest, -largest,
+       "10000000000000000000000000000000000000000", true},
       {"no number", std::nanf(""), 1.0f, "10000000000000000000000000000000000000000", false},
   };
   for (const auto& c : cases) {
