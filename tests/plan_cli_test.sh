@@ -15,21 +15,23 @@ header=command,slot,channel,value,timeout,total_channels
 row=write-ao,3,0,1.5,,4
 too_many="mz4ao: standard input, line 100002: more than 100000 rows: a plan holds at most 100000, blank lines counted"
 
-# A tenth of what ten million rows take when kept: the program's own memory and the rows it may
-# keep fit in it many times over.
-if [[ $sanitized == sanitized ]]; then
-  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=100
-else
-  limit="ulimit -v 100000"
-fi
+# limited MZ4AO ARGS...: mz4ao in a tenth of the memory ten million rows take when kept; the
+# program's own and the rows it may keep fit in it many times over.
+limited() {
+  if [[ $sanitized == sanitized ]]; then
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=100
+  else
+    ulimit -v 100000
+  fi
+  exec timeout 20 "$@"
+}
 
 # refused WHAT ROWS...: the rows, after the header, are refused as too many within 20 s.
 refused() {
   local what=$1
   shift
-  { echo "$header"; "$@"; } |
-    (${limit:-:} && exec timeout 20 "$mz4ao" apply - --log "$scratch/record.csv") \
-      >"$scratch/out" 2>"$scratch/err"
+  { echo "$header"; "$@"; } | (limited "$mz4ao" apply - --log "$scratch/record.csv") \
+    >"$scratch/out" 2>"$scratch/err"
   local status=${PIPESTATUS[1]} err
   err=$(cat "$scratch/err")
   [[ $status -eq 2 && $err == "$too_many" ]] || fail "$what: status $status, err '${err:0:300}'"
