@@ -47,7 +47,8 @@ std::optional<ExactDecimal> Exactly(std::string_view mantissa, std::int64_t expo
   return number;
 }
 
-// The shortest decimal that reads as the float: what a plan or --value wrote for it.
+// The shortest decimal that reads as the float: the value a plan or --value wrote, to the
+// precision a float keeps.
 std::optional<ExactDecimal> ShortestOf(float value) {
   char text[64];
   const auto [end, error] =
