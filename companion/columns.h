@@ -8,6 +8,10 @@
 
 namespace companion {
 
+// What a spreadsheet may put before a CSV file's first line, to say it is UTF-8; readers of
+// the plan and the record pass over it.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 inline constexpr std::string_view kCommandColumn = "command";
 inline constexpr std::string_view kSlotColumn = "slot";
 inline constexpr std::string_view kChannelColumn = "channel";

@@ -100,9 +100,7 @@ std::u16string_view InitialTextOf(unsigned id) {
 // A decimal number of 0 or more, as "0.1" or "5": digits with at most one
 // decimal point, nothing else.
 std::optional<double> ParseDecimal(std::string_view text) {
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
-      text.find('.') != text.rfind('.') || text == ".")
-    return std::nullopt;
+  if (!ParseExactDecimal(text)) return std::nullopt;
   double number = 0.0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
@@ -199,7 +197,7 @@ std::optional<UsageError> Fill(const OptionRow& row, const std::string& text,
       invocation.verify = true;
       break;
     case Option::kTolerance:
-      invocation.tolerance = static_cast<float>(*ParseDecimal(text));
+      invocation.tolerance = *ParseExactDecimal(text);
       break;
     case Option::kKeepGoing:
       invocation.keepGoing = true;

@@ -34,7 +34,7 @@ struct Invocation {
   Job job = Job::kCommand;
   std::string planPath;                // apply's and compare's, UTF-8; "-" for standard input
   bool verify = false;                 // each write read back as an operation of its own
-  float tolerance = 0.0f;              // how far a value read back may lie from the one written
+  ExactDecimal tolerance;              // how far a value read back may lie from the one written
   bool keepGoing = false;              // apply: on past a failed row
   std::optional<double> watchSeconds;  // a reading command repeated, this far apart
   std::optional<std::int32_t> rounds;  // with watchSeconds; none until Ctrl-C

@@ -246,8 +246,8 @@ class Runs {
     if (run.ok && run.calls == nullptr) {
       const bool same = expected.timeout ? run.values.timeout == expected.timeout
                                          : run.values.value && expected.value &&
-                                               std::fabs(*run.values.value - *expected.value) <=
-                                                   invocation_.tolerance;
+                                               WithinTolerance(*run.values.value, *expected.value,
+                                                               invocation_.tolerance);
       if (!same) {
         text = Differs(wrote, held, expected, run.values);
         run.ok = false;
@@ -347,23 +347,35 @@ std::variant<std::vector<PlanRow>, std::string> ReadPlanFile(const std::string& 
   name = standardInput ? "standard input" : platform::VisibleText(path);
   std::ifstream file;
   if (!standardInput) {
+    // A folder opens as a file of no bytes on some systems, which would read as an empty plan.
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::u8path(path), error))
+      return name + " is a folder, not a plan";
     file.open(std::filesystem::u8path(path), std::ios::binary);
     if (!file) return "cannot read the plan " + name;
   }
+  // A failed read ends the bytes; it is named before what the reader made of them.
+  bool unreadable = false;
   PlanReader reader([&](char* into, std::size_t room) -> std::size_t {
-    if (standardInput) return std::fread(into, 1, room, stdin);
+    if (standardInput) {
+      const std::size_t got = std::fread(into, 1, room, stdin);
+      unreadable = std::ferror(stdin) != 0;
+      return got;
+    }
     file.read(into, static_cast<std::streamsize>(room));
+    unreadable = file.bad();
     return static_cast<std::size_t>(file.gcount());
   });
   std::vector<PlanRow> rows;
   for (;;) {
     auto next = reader.Next();
+    if (unreadable)
+      return "cannot read the plan " + std::string(standardInput ? "from " : "") + name;
     if (auto* error = std::get_if<PlanError>(&next)) return name + ", " + Describe(*error);
     std::optional<PlanRow>& row = std::get<std::optional<PlanRow>>(next);
     if (!row) break;
     rows.push_back(*row);
   }
-  if (!standardInput && file.bad()) return "cannot read the plan " + name;
   return rows;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -43,5 +44,26 @@ std::variant<NumberList, std::string> ParseNumberList(std::string_view text, con
 
 // The text as a usage error quotes it: on one line, cut at 40 characters.
 std::string Quoted(std::string_view text);
+
+// A decimal number held as written, with no rounding: digits times a power of ten.
+struct ExactDecimal {
+  std::string digits;         // no leading or trailing zero; empty for zero
+  std::int64_t exponent = 0;  // the number is digits x 10^exponent
+  bool negative = false;
+};
+
+// Digits with at most one decimal point, as "0.1", "5" or ".5": no sign, blank or exponent.
+std::optional<ExactDecimal> ParseExactDecimal(std::string_view text);
+
+// Whether a float read from a module holds what was planned or written, within a tolerance
+// measured from the planned value as a decimal. That decimal is the shortest that reads as
+// the planned float (1.1 for 1.1 or 1.10: digits past a float's precision never reach the
+// module). Any number within the tolerance of it, exactly, would be held by the module as
+// the float nearest to it; the read passes when it is one of those floats, that is when it
+// lies between the floats nearest planned - tolerance and planned + tolerance, both ends
+// included. So 1.0 read passes 1.1 planned at 0.1, and the float of 1.1 passes 1.0 at 0.1,
+// but a float above the one nearest 1.5 fails 1.0 at 0.5; a tolerance of 0 passes the
+// planned float alone. A read that is no number never passes.
+bool WithinTolerance(float read, float planned, const ExactDecimal& tolerance);
 
 }  // namespace companion

@@ -58,6 +58,13 @@ std::string Name(int column) {
 
 void AppendNumber(std::string& line, std::int64_t number) { line += std::to_string(number); }
 
+PlanError TooManyRows(std::uint64_t line) {
+  const std::string most = std::to_string(kMostPlanRows);
+  return PlanError{
+      line, 0,
+      "more than " + most + " rows: a plan holds at most " + most + ", blank lines counted"};
+}
+
 }  // namespace
 
 std::string CsvHeader() { return Joined(false); }
@@ -109,11 +116,15 @@ std::variant<bool, PlanError> PlanReader::Record() {
   fields_.clear();
   int c = Get();
   while (c == '\n' || c == '\r') {
-    if (c == '\n' || Peek() != '\n') ++line_;
+    if (c == '\n' || Peek() != '\n') {
+      if (headerRead_ && ++taken_ > kMostPlanRows) return TooManyRows(line_);
+      ++line_;
+    }
     c = Get();
   }
   if (c == kEnd) return false;
   recordLine_ = line_;
+  if (headerRead_ && ++taken_ > kMostPlanRows) return TooManyRows(line_);
   for (;;) {
     if (fields_.size() == kMostFields)
       return PlanError{recordLine_, 0, "more than " + std::to_string(kMostFields) + " fields"};
@@ -158,9 +169,8 @@ std::variant<bool, PlanError> PlanReader::Record() {
 
 std::optional<PlanError> PlanReader::Header() {
   // A spreadsheet's byte order mark.
-  if (Peek() == 0xEF) {
-    const char bom[] = "\xEF\xBB\xBF";
-    for (const char b : std::string_view(bom)) {
+  if (Peek() == static_cast<unsigned char>(kByteOrderMark[0])) {
+    for (const char b : kByteOrderMark) {
       if (Get() != static_cast<unsigned char>(b))
         return PlanError{1, 1, "not UTF-8 text: a plan starts with its header " + PlanHeader()};
     }
@@ -304,8 +314,8 @@ std::variant<std::optional<PlanRow>, PlanError> PlanReader::Next() {
   };
   if (failed_) return std::optional<PlanRow>();
   if (!headerRead_) {
-    headerRead_ = true;
     if (std::optional<PlanError> error = Header()) return fail(*error);
+    headerRead_ = true;
   }
   auto record = Record();
   if (auto* error = std::get_if<PlanError>(&record)) {

@@ -94,6 +94,11 @@ struct PlanError {
 // "line 3, column 4 (value): ..."; the caller puts the file's name before it.
 std::string Describe(const PlanError& error);
 
+// The most rows a plan holds: a full rack's three kinds of row, 7 slots by 64 channels, many
+// times over. A plan past it is refused whole, before any call, as soon as its reader gets
+// there; blank lines count as rows, so that an endless input ends as well.
+inline constexpr std::uint64_t kMostPlanRows = 100000;
+
 // Fills into with up to room bytes and says how many; 0 at the end.
 using ByteSource = std::function<std::size_t(char* into, std::size_t room)>;
 
@@ -128,6 +133,7 @@ class PlanReader {
   std::uint64_t recordLine_ = 1;
   bool headerRead_ = false;
   bool anyRow_ = false;
+  std::uint64_t taken_ = 0;  // rows and blank lines after the header
   bool failed_ = false;
   std::vector<Field> fields_;
   std::vector<int> columns_;  // by field: which plan column, or -1 for one ignored

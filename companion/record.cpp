@@ -60,12 +60,17 @@ bool AppendFile::AppendLocked(std::string_view lines, std::string& error) {
   // A line another program left unended (its disk was full, it was killed) is ended here, so
   // that the new line stands on its own.
   std::string text;
-  char last = '\n';
-  if (before > 0 && ReadAt(descriptor_, before - 1, std::span(&last, 1)) != 1) {
+  std::string tail(static_cast<std::size_t>(std::min<long long>(before, kByteOrderMark.size())),
+                   '\0');
+  if (!tail.empty() && ReadAt(descriptor_, before - static_cast<long long>(tail.size()), tail) !=
+                           static_cast<long>(tail.size())) {
     error = "cannot read its last line";
     return false;
   }
-  if (last != '\n') text = LineEnd();
+  // A byte order mark alone is no line.
+  if (!tail.empty() && tail.back() != '\n' &&
+      !(before == static_cast<long long>(tail.size()) && tail == kByteOrderMark))
+    text = LineEnd();
   text += lines;
   for (std::string_view left = text; !left.empty();) {
     const long written = WriteSome(descriptor_, left, error);
@@ -84,17 +89,21 @@ bool AppendFile::StartsWith(std::string_view first, std::string& error) {
   const FileLock lock(descriptor_, error);
   if (!lock) return false;
   const long long size = FileSize(descriptor_);
-  if (size == 0) return AppendLocked(std::string(first) + std::string(LineEnd()), error);
-  // The line and its end, CR LF or LF, whichever system wrote it.
-  std::string start(first.size() + 2, '\0');
-  const long got = ReadAt(descriptor_, 0, start);
+  // The line and its end, CR LF or LF, whichever system wrote it, after a spreadsheet's byte
+  // order mark.
+  std::string start(kByteOrderMark.size() + first.size() + 2, '\0');
+  const long got = size == 0 ? 0 : ReadAt(descriptor_, 0, start);
   if (got < 0) {
     error = "cannot read its first line";
     return false;
   }
   start.resize(static_cast<std::size_t>(got));
-  const std::string_view end = std::string_view(start).substr(std::min(start.size(), first.size()));
-  if (!start.starts_with(first) || !(end.starts_with('\n') || end.starts_with("\r\n"))) {
+  std::string_view line = start;
+  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  if (line.empty() && static_cast<long long>(start.size()) == size)
+    return AppendLocked(std::string(first) + std::string(LineEnd()), error);
+  const std::string_view end = line.substr(std::min(line.size(), first.size()));
+  if (!line.starts_with(first) || !(end.starts_with('\n') || end.starts_with("\r\n"))) {
     error = "its first line is not this program's record header (" + std::string(first) +
             "); name a new file or one this program keeps";
     return false;

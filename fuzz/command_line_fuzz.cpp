@@ -1,5 +1,8 @@
 // mz4ao's command line: the input is its arguments, each ended by a NUL byte.
+#include <cstdlib>
+#include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "command_line.h"
@@ -20,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char*> argv;
   for (auto& each : words) argv.push_back(each.data());
   argv.push_back(nullptr);
-  companion::ParseCommandLine(static_cast<int>(words.size()), argv.data());
+  const auto parsed = companion::ParseCommandLine(static_cast<int>(words.size()), argv.data());
+  // Whatever the tolerance, a value read back as it was written passes.
+  if (const auto* invocation = std::get_if<companion::Invocation>(&parsed)) {
+    for (const float value : {0.0f, 1.1f, -10.0f, std::numeric_limits<float>::max(),
+                              -std::numeric_limits<float>::denorm_min()}) {
+      if (!companion::WithinTolerance(value, value, invocation->tolerance)) std::abort();
+    }
+  }
   return 0;
 }

@@ -10,6 +10,11 @@ add_executable(record_test ${CMAKE_CURRENT_LIST_DIR}/record_test.cpp)
 target_link_libraries(record_test PRIVATE companion_core GTest::gtest_main)
 gtest_discover_tests(record_test TEST_PREFIX "companion.")
 
+# Decimals held exactly, and the tolerance of a value read back.
+add_executable(numbers_test ${CMAKE_CURRENT_LIST_DIR}/numbers_test.cpp)
+target_link_libraries(numbers_test PRIVATE companion_core GTest::gtest_main)
+gtest_discover_tests(numbers_test TEST_PREFIX "companion.")
+
 # Plan files, read from bytes.
 add_executable(plan_test ${CMAKE_CURRENT_LIST_DIR}/plan_test.cpp)
 target_link_libraries(plan_test PRIVATE companion_core GTest::gtest_main)
@@ -55,6 +60,10 @@ if(NOT WIN32)  # a shell script with ldd
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1 $<TARGET_FILE:zubsim>)
   add_test(NAME record_cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record_cli_test.sh $<TARGET_FILE:mz4ao>)
   set_tests_properties(record_cli PROPERTIES TIMEOUT 120 LABELS user)
+  # Plans past the most rows from a pipe, under a memory limit.
+  add_test(NAME plan_cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/plan_cli_test.sh $<TARGET_FILE:mz4ao>
+    $<$<BOOL:${ZUB_SANITIZE}>:sanitized>)
+  set_tests_properties(plan_cli PROPERTIES TIMEOUT 120)
 endif()
 
 if(NOT WIN32)  # bash, and the man page that only Linux installs

@@ -1389,6 +1389,7 @@ TEST(CompanionPlanTest, ABadPlanIsAUsageErrorAtItsRowWithNoCall) {
   const PlanFile bad(kPlanHeader + "3,0,write-safe,1.5,,4\n3,1,write-safe,1.5,,4\n" +
                      "3,2,read-safe,,,4\n");
   const PlanFile good(kPlanHeader + "3,0,write-safe,1.5,,4\n");
+  const std::string folder = std::filesystem::path(good.path()).parent_path().string();
   const struct {
     Args args;
     std::string err;
@@ -1400,6 +1401,7 @@ TEST(CompanionPlanTest, ABadPlanIsAUsageErrorAtItsRowWithNoCall) {
       {{"compare", bad.path()}, "mz4ao: " + bad.path() + ", line 4, column 3 (command): "},
       {{"apply", bad.path() + ".missing"},
        "mz4ao: cannot read the plan " + bad.path() + ".missing\n"},
+      {{"compare", folder}, "mz4ao: " + folder + " is a folder, not a plan\n"},
       {{"apply"}, "mz4ao: apply needs PLAN\n"},
       {{"apply", good.path(), "--slot", "3"}, "mz4ao: apply does not read --slot\n"},
       {{"compare", good.path(), "--verify"}, "mz4ao: compare does not read --verify\n"},

@@ -195,6 +195,71 @@ TEST(PlanReaderTest, WhatAPlanWritesReadsBackInPiecesOfAnySize) {
   }
 }
 
+// A plan holds at most kMostPlanRows rows, blank lines counted; past them it is refused as soon
+// as the reader gets there, whatever follows.
+TEST(PlanReaderTest, APlanPastTheMostRowsIsRefusedWhereItPassesThem) {
+  const std::string row = "3,1,write-safe,2.5,,4\n";
+  constexpr std::uint64_t most = companion::kMostPlanRows;
+  const struct {
+    const char* what;
+    std::uint64_t rows;
+    std::uint64_t blankLines;  // after the rows
+    bool taken;
+  } cases[] = {
+      {"the most rows", most, 0, true},
+      {"one row more", most + 1, 0, false},
+      {"a blank line among the most", most - 1, 1, true},
+      {"a blank line past the most", most, 1, false},
+      {"ten million rows", 10'000'000, 0, false},
+      {"ten million blank lines", 0, 10'000'000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The plan made as the reader asks for it, as a pipe would give it.
+    std::uint64_t lines = 0, given = 0;
+    std::string pending = kHeader;
+    companion::PlanReader reader([&](char* into, std::size_t room) {
+      while (pending.size() < room) {
+        if (lines < c.rows)
+          pending += row;
+        else if (lines < c.rows + c.blankLines)
+          pending += "\n";
+        else
+          break;
+        ++lines;
+      }
+      const std::size_t taken = std::min(room, pending.size());
+      std::copy_n(pending.data(), taken, into);
+      pending.erase(0, taken);
+      given += taken;
+      return taken;
+    });
+    std::uint64_t read = 0;
+    std::optional<companion::PlanError> error;
+    for (;;) {
+      auto next = reader.Next();
+      if (auto* refused = std::get_if<companion::PlanError>(&next)) {
+        error = *refused;
+        break;
+      }
+      if (!std::get<std::optional<PlanRow>>(next)) break;
+      ++read;
+    }
+    if (c.taken) {
+      EXPECT_FALSE(error) << companion::Describe(*error);
+      EXPECT_EQ(read, c.rows);
+      continue;
+    }
+    EXPECT_TRUE(error) << read << " rows taken";
+    if (!error) continue;
+    EXPECT_EQ(companion::Describe(*error),
+              "line 100002: more than 100000 rows: a plan holds at most 100000, blank lines "
+              "counted");
+    // No byte past the line that went over is needed, beyond the block it came in.
+    EXPECT_LE(given, kHeader.size() + (most + 1) * row.size() + 65536);
+  }
+}
+
 // Each write has the read that sees it; only the module's memory is backed up.
 TEST(PlanReaderTest, ReadsPairWithTheirWrites) {
   const struct {

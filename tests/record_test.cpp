@@ -44,19 +44,26 @@ class RecordFileTest : public testing::Test {
 TEST_F(RecordFileTest, TheHeaderIsWrittenOnceAndAnyOtherFirstLineIsRefused) {
   const std::string header(kRecordHeader);
   const std::string end(LineEnd());
+  // What a spreadsheet puts before a UTF-8 file's first line.
+  const std::string mark = "\xEF\xBB\xBF";
   const struct {
     const char* what;
     std::string before;
     bool taken;
+    bool headerAdded = false;
   } cases[] = {
-      {"a new file", "", true},
+      {"a new file", "", true, true},
       {"the record's own, LF", header + "\nx\n", true},
       {"the record's own, CR LF", header + "\r\nx\r\n", true},
       {"the header alone", header + end, true},
+      {"a byte order mark, then the record's own", mark + header + "\r\nx\r\n", true},
+      {"a byte order mark alone", mark, true, true},
       {"another csv", "name,value\n" + header + "\n", false},
       {"the header with a column more", header + ",extra\n", false},
       {"the header cut short", header.substr(0, 20), false},
       {"the header unended", header, false},
+      {"a byte order mark and a line end", mark + "\n", false},
+      {"a byte order mark cut short", mark.substr(0, 2) + header + "\n", false},
       {"bytes", std::string("\0\x01\xff", 3), false},
   };
   for (const auto& c : cases) {
@@ -65,7 +72,7 @@ TEST_F(RecordFileTest, TheHeaderIsWrittenOnceAndAnyOtherFirstLineIsRefused) {
     AppendFile record = Open();
     std::string error;
     EXPECT_EQ(record.StartsWith(kRecordHeader, error), c.taken) << error;
-    EXPECT_EQ(Content(), c.before.empty() ? header + end : c.before);
+    EXPECT_EQ(Content(), c.before + (c.headerAdded ? header + end : ""));
     if (!c.taken) {
       EXPECT_EQ(error, "its first line is not this program's record header (" + header +
                            "); name a new file or one this program keeps");
