@@ -106,8 +106,12 @@ int Show(zubsim::SharedRack& rack) {
   std::ostringstream out;
   out << "Rack:   " << Utf8(rack.File()) << '\n'
       << "Layout: " << Utf8(rack.LayoutFile())
-      << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)") << '\n'
-      << "Port:   ";
+      << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)") << '\n';
+  if (!rack.LayoutFault().empty()) {
+    out << "        does not read, so the rack keeps the modules it has: " << rack.LayoutFault()
+        << '\n';
+  }
+  out << "Port:   ";
   if (const std::optional<std::string> holder = rack.PortHolder()) {
     out << "open, held by " << *holder << "\n\n";
   } else {
@@ -186,8 +190,10 @@ int Run(const std::vector<std::string>& args) {
       Write(stdout, "Nothing reset.\n");
       return kFailed;
     }
-    rack.FactoryReset();
+    const std::optional<std::filesystem::path> kept = rack.FactoryReset();
     Write(stdout, "Every module is as it left the factory.\n");
+    if (kept)
+      Write(stdout, "The state it replaced did not read; it is kept as " + Utf8(*kept) + ".\n");
     return kDone;
   } catch (const std::exception& e) {
     Write(stderr, std::string("zubsim: ") + e.what() + '\n');
