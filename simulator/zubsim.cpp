@@ -192,8 +192,9 @@ int Run(const std::vector<std::string>& args) {
     }
     const std::optional<std::filesystem::path> kept = rack.FactoryReset();
     Write(stdout, "Every module is as it left the factory.\n");
-    if (kept)
+    if (kept) {
       Write(stdout, "The state it replaced did not read; it is kept as " + Utf8(*kept) + ".\n");
+    }
     return kDone;
   } catch (const std::exception& e) {
     Write(stderr, std::string("zubsim: ") + e.what() + '\n');
