@@ -1,5 +1,7 @@
 #include "shared_rack.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <utility>
 
@@ -9,21 +11,35 @@ namespace zubsim {
 
 namespace {
 
-constexpr std::string_view kBuiltInLayout = "built-in";
-
 std::filesystem::path WithSuffix(const std::filesystem::path& file, std::string_view suffix) {
   std::filesystem::path named = file;
   named += suffix;
   return named;
 }
 
-// FNV-1a: tells one layout text from another; nothing depends on it beyond that.
+// FNV-1a, in hex: tells one text from another; nothing depends on it beyond that.
 std::string Digest(std::string_view text) {
   std::uint64_t hash = 0xcbf29ce484222325u;
   for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return std::string("fnv1a64:") + hex;
+  return hex;
+}
+
+// Of the modules a layout gives, in slot order: the same for every text that gives them (saved
+// again, reordered, with other comments), so that only a change of modules powers the rack up.
+std::string ModulesDigest(std::span<const ModuleSpec> modules) {
+  std::vector<ModuleSpec> sorted(modules.begin(), modules.end());
+  std::sort(sorted.begin(), sorted.end(),
+            [](const ModuleSpec& a, const ModuleSpec& b) { return a.slot < b.slot; });
+  std::string text;
+  for (const ModuleSpec& m : sorted) {
+    text += std::to_string(m.slot) + ' ' + std::string(m.model) + ' ' + std::to_string(m.channels) +
+            ' ' + (m.powerOnReadable ? '1' : '0') + ' ' +
+            std::to_string(std::bit_cast<std::uint32_t>(m.powerOnValue)) + ' ' +
+            std::to_string(std::bit_cast<std::uint32_t>(m.safeValue)) + '\n';
+  }
+  return "modules:fnv1a64:" + Digest(text);
 }
 
 }  // namespace
@@ -72,9 +88,13 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
       lock_.Wait(bound_, port_ ? RackLock::Turn::OutOfTurn : RackLock::Turn::InTurn);
 
   std::optional<std::string> layoutText = ReadFileIfPresent(layoutFile_);
-  // Reset never reads the old file: it is how a broken one is replaced.
-  std::optional<std::string> text =
-      power == Power::Factory ? std::nullopt : ReadFileIfPresent(file_);
+  // Reset never takes the old file's modules: it is how a broken one is replaced.
+  std::optional<std::string> text;
+  if (power == Power::Factory) {
+    KeepAsideBeforeReset();
+  } else {
+    text = ReadFileIfPresent(file_);
+  }
   const bool unchanged = placeChecked && power == Power::AsDue && text && text == lastText_ &&
                          layoutText == lastLayout_;
   // Until this call has stored what it did, the modules here may differ from the file's.
@@ -116,25 +136,84 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
   inStepWithFile_ = true;
 }
 
+void SharedRack::TakeLayout(const std::optional<std::string>& layoutText) {
+  if (layout_ && layout_->text == layoutText) return;
+  LayoutRead read{layoutText, {}, {}, {}};
+  if (!layoutText) {
+    read.digest = ModulesDigest(kDefaultRack);
+  } else {
+    try {
+      read.layout = ParseLayout(*layoutText, layoutFile_);
+      read.digest = ModulesDigest(read.layout.Modules());
+    } catch (const RackError& e) {
+      read.fault = e.what();
+    }
+  }
+  layout_ = std::move(read);
+}
+
+std::filesystem::path SharedRack::KeepAside(std::string_view text) {
+  // A name of its own for each content: a second damaged file never takes the first one's place,
+  // and the same one is kept once, however many calls find it.
+  const std::filesystem::path aside = WithSuffix(file_, ".damaged-" + Digest(text));
+  std::error_code error;
+  if (!std::filesystem::exists(aside, error)) ReplaceContent(aside, tempFile_, text);
+  return aside;
+}
+
+StoredRack SharedRack::ReadStateFile(const std::string& text) {
+  try {
+    return ReadState(text, file_);
+  } catch (const NewerStateError& e) {
+    throw RackError(std::string(e.what()) + "; `zubsim reset` replaces it, keeping it aside");
+  } catch (const RackError& e) {
+    std::string kept;
+    try {
+      kept = "; kept as " + KeepAside(text).string();
+    } catch (const RackError& notKept) {
+      kept = std::string("; not kept aside: ") + notKept.what();
+    }
+    throw RackError(std::string(e.what()) + kept + "; `zubsim reset` replaces it");
+  }
+}
+
+void SharedRack::KeepAsideBeforeReset() {
+  keptAside_.reset();
+  std::optional<std::string> old;
+  try {
+    old = ReadFileIfPresent(file_);
+  } catch (const RackError&) {
+    return;  // no file the rack could read, nor keep: reset is how it goes
+  }
+  if (!old) return;
+  try {
+    ReadState(*old, file_);
+  } catch (const RackError&) {
+    keptAside_ = KeepAside(*old);
+  }
+}
+
 bool SharedRack::Load(const std::optional<std::string>& text,
                       const std::optional<std::string>& layoutText, Power power) {
-  const std::string digest = layoutText ? Digest(*layoutText) : std::string(kBuiltInLayout);
-  std::optional<Layout> layout;
+  TakeLayout(layoutText);
   auto modules = [&]() -> std::span<const ModuleSpec> {
-    if (!layoutText) return kDefaultRack;
-    if (!layout) layout = ParseLayout(*layoutText, layoutFile_);
-    return layout->Modules();
+    if (!layout_->fault.empty()) throw RackError(layout_->fault);
+    return layoutText ? layout_->layout.Modules() : kDefaultRack;
   };
-  layoutDigest_ = digest;
   if (!text) {
+    layoutDigest_ = layout_->digest;
     backplane_.FactoryReset(modules());
     recordedPortFile_.clear();
     return true;
   }
-  StoredRack stored = ReadState(*text, file_);
+  StoredRack stored = ReadStateFile(*text);
   recordedPortFile_ = std::move(stored.portFile);
   backplane_.Restore(std::move(stored.rack));
-  if (power == Power::Cycle || !IsSameBoot(stored.boot, boot_) || stored.layoutDigest != digest) {
+  // A layout that does not read, perhaps one read while it is being written, counts as
+  // unchanged until it reads.
+  layoutDigest_ = layout_->fault.empty() ? layout_->digest : stored.layoutDigest;
+  if (power == Power::Cycle || !IsSameBoot(stored.boot, boot_) ||
+      stored.layoutDigest != layoutDigest_) {
     backplane_.PowerUp(modules());
     return true;
   }
@@ -206,8 +285,9 @@ void SharedRack::PowerCycle() {
   Transact([](Backplane&) {}, Power::Cycle);
 }
 
-void SharedRack::FactoryReset() {
+std::optional<std::filesystem::path> SharedRack::FactoryReset() {
   Transact([](Backplane&) {}, Power::Factory);
+  return keptAside_;
 }
 
 RackState SharedRack::ModulesNow() {

@@ -3,12 +3,15 @@
 // Every call locks the rack (FILE.lock, waiting at most kLockBound), takes its modules from FILE,
 // runs on them and puts back what changed, replacing FILE in one step. Before the call the rack
 // powers up when the file is new, when the machine has booted since the last power-up, or when the
-// layout file (layout.toml beside FILE) has changed. A file that cannot be read is kept as it is
-// and fails every call. The port is held across processes by a lock on FILE.port for as long as it
-// is open, so it comes free when its holder ends, however it ends; an open waits for it, in turn,
-// as long as for the rack. A port file deleted or replaced while held loses the port at the
-// holder's first call after another program took the port on the new one: that program records
-// in FILE which port file it holds, so a call that finds FILE unchanged need not look again.
+// modules of the layout file (layout.toml beside FILE) have changed; a layout that does not read
+// counts as unchanged (LayoutFault says why), and fails only what needs it: a power-up. A state
+// file that cannot be read is kept as it is, and a copy under a name of its own beside it
+// (FILE.damaged-DIGEST, which the message names); it fails every call until reset. The port is held
+// across processes by a lock on FILE.port for as long as it is open, so it comes free when its
+// holder ends, however it ends; an open waits for it, in turn, as long as for the rack. A port file
+// deleted or replaced while held loses the port at the holder's first call after another program
+// took the port on the new one: that program records in FILE which port file it holds, so a call
+// that finds FILE unchanged need not look again.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <type_traits>
 
 #include "backplane.h"
+#include "layout_file.h"
 #include "private_path.h"
 #include "rack_file.h"
 #include "state_file.h"
@@ -48,9 +52,16 @@ class SharedRack {
   Handle Open(const char* connection);
   std::int32_t Close(Handle port);
   void PowerCycle();
-  void FactoryReset();
+  // Where the state file it replaced was kept, when that could not be read.
+  std::optional<std::filesystem::path> FactoryReset();
   // The modules as they are now, with every due trip applied.
   RackState ModulesNow();
+  // Why the layout file did not read at the last call that went through: the rack kept the
+  // modules it had. Empty when it read, or when there is none.
+  const std::string& LayoutFault() const {
+    static const std::string kNone;
+    return layout_ && inStepWithFile_ ? layout_->fault : kNone;
+  }
   // Null while the port is free; else who holds it ("process 1234 (mz4ao)", or "another
   // program" when the holder cannot be told).
   std::optional<std::string> PortHolder();
@@ -79,6 +90,11 @@ class SharedRack {
   // due; true when they then differ from what the file holds.
   bool Load(const std::optional<std::string>& text, const std::optional<std::string>& layoutText,
             Power power);
+  // Parses a layout text once for as long as it stays the same.
+  void TakeLayout(const std::optional<std::string>& layoutText);
+  StoredRack ReadStateFile(const std::string& text);
+  std::filesystem::path KeepAside(std::string_view text);
+  void KeepAsideBeforeReset();
   void CheckPlace();
   void CheckFolder();
   void KeepThePort();
@@ -97,6 +113,14 @@ class SharedRack {
   // are neither parsed nor checked again, and the digest of that layout.
   std::optional<std::string> lastText_, lastLayout_;
   std::string layoutDigest_;
+  // The layout file's text as last parsed, with its modules, their digest or why it did not read.
+  struct LayoutRead {
+    std::optional<std::string> text;
+    Layout layout;
+    std::string digest, fault;
+  };
+  std::optional<LayoutRead> layout_;
+  std::optional<std::filesystem::path> keptAside_;  // by the last reset
   // The port file the rack file names (StoredRack::portFile), and the one port_ holds.
   std::string recordedPortFile_, heldPortFile_;
   // Whether the last call went through: backplane_ then holds the modules of lastText_, and the

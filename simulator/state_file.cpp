@@ -1,5 +1,6 @@
 #include "state_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -12,13 +13,16 @@ namespace {
 constexpr std::string_view kHeader =
     "# The simulated rack's modules, kept by libzubsdk between processes and power cycles.\n"
     "# Not to be edited: see it with `zubsim show`; modules go in the layout file.\n";
+// The file's last line: a file without it was cut short.
+constexpr std::string_view kEndMark = "# end of the rack's state\n";
 
 // Every key of the file, for the writer and the reader alike.
 namespace key {
 constexpr std::string_view kVersion = "version", kBoot = "boot", kLayout = "layout",
-                           kPortFile = "port_file", kModule = "module", kRemembered = "remembered",
-                           kSlot = "slot", kModel = "model", kPowerOnRead = "power_on_read",
-                           kWatchdogTimeout = "watchdog_timeout",
+                           kPortFile = "port_file", kModuleCount = "module_count",
+                           kRememberedCount = "remembered_count", kModule = "module",
+                           kRemembered = "remembered", kSlot = "slot", kModel = "model",
+                           kPowerOnRead = "power_on_read", kWatchdogTimeout = "watchdog_timeout",
                            kCountdownStart = "countdown_start_ns", kTripped = "tripped",
                            kOutput = "output", kPowerOn = "power_on", kSafe = "safe";
 }  // namespace key
@@ -170,24 +174,42 @@ std::string WriteState(const StoredRack& stored) {
   assign(key::kPortFile);
   text(stored.portFile);
   out += '\n';
+  std::int64_t modules = 0;
+  for (const std::optional<ModuleState>& slot : stored.rack.slots) modules += slot ? 1 : 0;
+  assign(key::kModuleCount);
+  integer(modules);
+  out += '\n';
+  assign(key::kRememberedCount);
+  integer(static_cast<std::int64_t>(stored.rack.remembered.size()));
+  out += '\n';
   for (std::size_t slot = 0; slot < stored.rack.slots.size(); ++slot) {
     if (stored.rack.slots[slot]) module(key::kModule, slot, *stored.rack.slots[slot]);
   }
   for (const RememberedModule& r : stored.rack.remembered) {
     module(key::kRemembered, static_cast<std::size_t>(r.slot), r.module);
   }
+  out += '\n';
+  out += kEndMark;
   return out;
 }
 
 namespace {
 
-// A list of module tables, each with its slot; none when the key is absent.
+// A list of module tables, each with its slot, as many as countKey says; none when the key is
+// absent.
 template <typename Take>
-void ReadModules(const toml::table& root, std::string_view name, const Faults& faults, Take take) {
+void ReadModules(const toml::table& root, std::string_view name, std::string_view countKey,
+                 std::int64_t most, const Faults& faults, Take take) {
+  const std::int64_t count = Integer(root, countKey, 0, most, faults);
   const toml::node* list = root.get(name);
-  if (list == nullptr) return;
-  const toml::array* modules = list->as_array();
-  if (modules == nullptr) faults.Fail(*list, std::string(name) + " is no list");
+  const toml::array* modules = list == nullptr ? nullptr : list->as_array();
+  if (list != nullptr && modules == nullptr) faults.Fail(*list, std::string(name) + " is no list");
+  const std::size_t found = modules == nullptr ? 0 : modules->size();
+  if (found != static_cast<std::uint64_t>(count)) {
+    faults.Fail(*root.get(countKey), "holds " + std::to_string(found) + " " + std::string(name) +
+                                         " tables where it says " + std::to_string(count));
+  }
+  if (modules == nullptr) return;
   for (const toml::node& node : *modules) {
     const toml::table* table = node.as_table();
     if (table == nullptr) faults.Fail(node, "a module that is no table");
@@ -200,30 +222,49 @@ void ReadModules(const toml::table& root, std::string_view name, const Faults& f
 }  // namespace
 
 StoredRack ReadState(std::string_view text, const std::filesystem::path& file) {
-  const Faults faults(file, "not a rack state file: ", "; `zubsim reset` replaces it");
-  const toml::table root = faults.Parse(text);
+  const Faults faults(file, "not a rack state file: ");
+  // The cut is what the reader needs to hear of, not the fault in the TOML it left.
+  const bool whole = text.ends_with(kEndMark) && text.size() > kEndMark.size() &&
+                     text[text.size() - kEndMark.size() - 1] == '\n';
+  auto cutShort = [&] {
+    const auto lines = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n'));
+    faults.FailAtLine(lines + (text.empty() || text.back() == '\n' ? 0 : 1),
+                      "cut short: it ends before its end mark");
+  };
+  toml::table root;
+  try {
+    root = faults.Parse(text);
+  } catch (const RackError&) {
+    if (!whole) cutShort();
+    throw;
+  }
+  if (!whole && root.get(key::kVersion) == nullptr) cutShort();
   const std::int64_t version = Exact<std::int64_t>(root, key::kVersion, faults);
   if (version > kStateVersion) {
-    throw RackError(file.string() + ": written by a newer version of the simulated rack (" +
-                    std::to_string(version) + "; this one reads " + std::to_string(kStateVersion) +
-                    ")");
+    throw NewerStateError(file.string() + ": written by a newer version of the simulated rack (" +
+                          std::to_string(version) + "; this one reads " +
+                          std::to_string(kStateVersion) + ")");
+  }
+  if (version == 1) {
+    faults.Fail(*root.get(key::kVersion),
+                "written by an earlier version of the simulated rack (1), whose files do not "
+                "show whether they are whole");
   }
   if (version != kStateVersion) faults.Fail(*root.get(key::kVersion), "unknown version");
+  if (!whole) cutShort();
   StoredRack stored;
   stored.boot = Exact<std::string>(root, key::kBoot, faults);
   stored.layoutDigest = Exact<std::string>(root, key::kLayout, faults);
-  // Absent from the files of earlier builds.
-  if (root.get(key::kPortFile) != nullptr) {
-    stored.portFile = Exact<std::string>(root, key::kPortFile, faults);
-  }
-  ReadModules(root, key::kModule, faults,
+  stored.portFile = Exact<std::string>(root, key::kPortFile, faults);
+  ReadModules(root, key::kModule, key::kModuleCount, kLastSlot, faults,
               [&](const toml::table& table, std::int32_t slot, ModuleState module) {
                 std::optional<ModuleState>& place =
                     stored.rack.slots[static_cast<std::size_t>(slot)];
                 if (place) faults.Fail(table, "two modules in one slot");
                 place = std::move(module);
               });
-  ReadModules(root, key::kRemembered, faults,
+  ReadModules(root, key::kRemembered, key::kRememberedCount,
+              static_cast<std::int64_t>(kMaxRemembered), faults,
               [&](const toml::table&, std::int32_t slot, ModuleState module) {
                 stored.rack.remembered.push_back({slot, std::move(module)});
               });

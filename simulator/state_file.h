@@ -6,10 +6,13 @@
 #include <string_view>
 
 #include "backplane.h"
+#include "rack_error.h"
 
 namespace zubsim {
 
-inline constexpr std::int64_t kStateVersion = 1;
+// 2: the file says how many modules it holds and ends with a mark, so that one cut short at any
+// byte is refused; files of version 1 have neither and cannot be told whole.
+inline constexpr std::int64_t kStateVersion = 2;
 
 struct StoredRack {
   std::string boot;          // the boot of the machine the rack was last powered up in
@@ -23,8 +26,15 @@ struct StoredRack {
 
 std::string WriteState(const StoredRack& stored);
 
+// A state file that a newer version wrote: not damaged, only not this version's to read.
+class NewerStateError : public RackError {
+ public:
+  using RackError::RackError;
+};
+
 // Throws RackError naming the file (and the line where there is one) for a state that is no
-// TOML, not this program's, from a newer version, or not a rack.
+// TOML, not this program's, cut short, from an earlier version, or not a rack; NewerStateError
+// for one from a newer version.
 StoredRack ReadState(std::string_view text, const std::filesystem::path& file);
 
 }  // namespace zubsim

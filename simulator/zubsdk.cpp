@@ -2,8 +2,10 @@
 // Calls from this process's threads take turns on one mutex; the rack's own lock serialises
 // them with other processes. No exception leaves a call: a rack that cannot be used fails the
 // call and says why on standard error, once for each new reason, and again when a fault comes
-// back after it was mended. A call on a handle that is not this process's open port fails at
-// once, without the rack, so an operation whose open failed ends without further waits.
+// back after it was mended. A layout that does not read stops only a power-up: it is said once
+// for as long as it lasts, and the calls go on. A call on a handle that is not this process's open
+// port fails at once, without the rack, so an operation whose open failed ends without further
+// waits.
 #include "zubsdk.h"
 
 #include <cstdio>
@@ -25,7 +27,8 @@ namespace {
 struct Rack {
   std::mutex mutex;
   std::optional<zubsim::SharedRack> shared;
-  std::string reported;  // the last reason given on standard error, until mended
+  std::string reported;        // the last reason given on standard error, until mended
+  std::string layoutReported;  // likewise for a layout that does not read
   zubsim::RackError::Stops stops = zubsim::RackError::Stops::EveryCall;
 };
 
@@ -67,6 +70,13 @@ auto OnRack(Call call) -> std::invoke_result_t<Call, zubsim::SharedRack &> {
     const zubsim::SharedRack::CallCounts before = rack.shared->Counts();
     auto result = call(*rack.shared);
     if (!rack.reported.empty()) ForgetMended(rack, before);
+    if (const std::string &fault = rack.shared->LayoutFault(); fault != rack.layoutReported) {
+      rack.layoutReported = fault;
+      if (!fault.empty()) {
+        std::fprintf(stderr, "libzubsdk: %s; the rack keeps the modules it has until it reads\n",
+                     fault.c_str());
+      }
+    }
     return result;
   } catch (const zubsim::RackError &e) {
     Report(rack, e.what(), e.stops());

@@ -107,8 +107,12 @@ int Show(zubsim::SharedRack& rack) {
   std::ostringstream out;
   out << "Rack:   " << platform::VisibleText(Utf8(rack.File())) << '\n'
       << "Layout: " << platform::VisibleText(Utf8(rack.LayoutFile()))
-      << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)") << '\n'
-      << "Port:   ";
+      << (std::filesystem::exists(rack.LayoutFile(), error) ? "" : " (none: built in)") << '\n';
+  if (!rack.LayoutFault().empty()) {
+    out << "        does not read, so the rack keeps the modules it has: "
+        << platform::VisibleText(rack.LayoutFault()) << '\n';
+  }
+  out << "Port:   ";
   if (const std::optional<std::string> holder = rack.PortHolder()) {
     out << "open, held by " << *holder << "\n\n";
   } else {
@@ -188,8 +192,12 @@ int Run(const std::vector<std::string>& args) {
       Write(stdout, "Nothing reset.\n");
       return kFailed;
     }
-    rack.FactoryReset();
+    const std::optional<std::filesystem::path> kept = rack.FactoryReset();
     Write(stdout, "Every module is as it left the factory.\n");
+    if (kept) {
+      Write(stdout, "The state it replaced did not read; it is kept as " +
+                        platform::VisibleText(Utf8(*kept)) + ".\n");
+    }
     return kDone;
   } catch (const std::exception& e) {
     Write(stderr, "zubsim: " + platform::VisibleText(e.what()) + '\n');

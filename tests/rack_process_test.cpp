@@ -440,26 +440,57 @@ TEST_F(ProcessTest, TwoProcessesChangingTheRackAtOnceLoseNothing) {
   }
 }
 
-// A fault is said once while it lasts, and again when it comes back after a mend.
+// A fault is said once while it lasts, and again when it comes back after a mend: of one that
+// stops every call (a rack file others may write to), and of one that stops only the calls that
+// change the rack (a folder that became read-only), which the reads between do not mend.
 TEST_F(ProcessTest, FaultIsSaidAgainWhenItComesBackAfterAMend) {
-  const std::filesystem::path layout = folder_ / "layout.toml";
-  std::ofstream(layout) << "[[module]]\nslot = 9\n";
+  const std::filesystem::path rack = folder_ / "rack.toml";
+  ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
+  ::chmod(rack.c_str(), 0606);
   Client client({"open", "open", "wait", "open", "close", "wait", "open"}, env_);
   EXPECT_EQ(client.Line(), "fail");
   EXPECT_EQ(client.Line(), "fail");
   EXPECT_EQ(client.Line(), "waiting");
-  std::filesystem::remove(layout);
+  ::chmod(rack.c_str(), 0600);
   client.Feed("mended");
   EXPECT_EQ(client.Line(), "ok");
   EXPECT_EQ(client.Line(), "ok");
   EXPECT_EQ(client.Line(), "waiting");
-  std::ofstream(layout) << "[[module]]\nslot = 9\n";
+  ::chmod(rack.c_str(), 0606);
   client.Feed("broken again");
   EXPECT_EQ(client.Line(), "fail");
   client.EndInput();
   client.Wait();
   const std::string errors = client.Errors();
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+  ::chmod(rack.c_str(), 0600);
+
+  Client writer(
+      {"open",  "write", "3", "1",    "4", "1",    "wait",  "read",  "3", "1", "4", "write", "3",
+       "1",     "4",     "2", "read", "3", "1",    "4",     "write", "3", "1", "4", "3",     "wait",
+       "write", "3",     "1", "4",    "4", "wait", "write", "3",     "1", "4", "5", "close"},
+      env_, true);
+  EXPECT_EQ(writer.Line(), "ok");
+  EXPECT_EQ(writer.Line(), "ok");
+  EXPECT_EQ(writer.Line(), "waiting");
+  ::chmod(folder_.c_str(), 0555);
+  writer.Feed("read-only");
+  for (const char* line : {"1.000000", "fail", "1.000000", "fail", "waiting"}) {
+    EXPECT_EQ(writer.Line(), line);
+  }
+  ::chmod(folder_.c_str(), 0700);
+  writer.Feed("mended");
+  EXPECT_EQ(writer.Line(), "ok");
+  EXPECT_EQ(writer.Line(), "waiting");
+  ::chmod(folder_.c_str(), 0555);
+  writer.Feed("read-only again");
+  EXPECT_EQ(writer.Line(), "fail");
+  writer.EndInput();
+  EXPECT_EQ(writer.Line(), "ok");
+  writer.Wait();
+  ::chmod(folder_.c_str(), 0700);
+  const std::string writeErrors = writer.Errors();
+  EXPECT_EQ(std::count(writeErrors.begin(), writeErrors.end(), '\n'), 2) << writeErrors;
 }
 
 // A folder that became read-only: reads go on, and only the calls that change the rack fail,

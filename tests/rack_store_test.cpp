@@ -261,20 +261,66 @@ TEST_F(SharedRackTest, ChangedLayoutPowersUpAndKeepsTheModulesThatStayed) {
 
 constexpr std::string_view kSlot3 = "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 4\n";
 
-// A module's memory is the module's: a layout that leaves it out, lists another module in its
-// slot, or cannot be read, for a while, loses none of it when the module comes back.
+// A layout saved again with the same modules, however it is saved, powers nothing up: outputs
+// and a tripped watchdog stay. Between the steps of a save, this process and a new one look.
+TEST_F(SharedRackTest, LayoutSavedAgainWithTheSameModulesChangesNothing) {
+  const std::string layout =
+      std::string(kSlot3) + "\n[[module]]\nslot = 5\nmodel = \"QB482\"\nchannels = 4\n";
+  using Steps = std::vector<std::function<void()>>;
+  auto put = [&](std::string text) { return [this, text] { Put(layout_, text); }; };
+  const std::filesystem::path temp = folder_ / "layout.toml.new";
+  const struct {
+    const char* name;
+    Steps steps;
+  } cases[] = {
+      {"in place", {put(""), put(layout)}},
+      {"in place, read while half written",
+       {put(""), put(layout.substr(0, 15)), put(layout.substr(0, 40)), put(layout)}},
+      {"by rename", {[&] {
+         Put(temp, layout);
+         std::filesystem::rename(temp, layout_);
+       }}},
+      {"touched", {[&] {
+         std::filesystem::last_write_time(
+             layout_, std::filesystem::last_write_time(layout_) + std::chrono::hours(1));
+       }}},
+      {"with other comments and blanks", {put("# saved again\n\n" + layout + "\n\n")}},
+      {"its modules in another order",
+       {put(layout.substr(kSlot3.size() + 1) + "\n" + std::string(kSlot3))}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file_);
+    Put(layout_, layout);
+    SharedRack rack = Process();
+    Write(rack, 4.0f, 2.5f, -1.5f, 10);
+    Advance(milliseconds(1000));
+    const zubsim::RackState tripped = rack.ModulesNow();
+    ASSERT_TRUE(tripped.slots[3] && tripped.slots[3]->tripped);
+    for (const auto& step : c.steps) {
+      step();
+      EXPECT_EQ(rack.ModulesNow(), tripped);
+      EXPECT_EQ(Process().ModulesNow(), tripped) << "a process new to the layout";
+    }
+    EXPECT_EQ(Read(rack), (Cells{-1.5f, 2.5f, -1.5f, 10, 1}));
+  }
+}
+
+// A module's memory is the module's: a layout that leaves it out or lists another module in its
+// slot loses none of it when the module comes back. One that does not read (as while it is
+// being written) counts as unchanged: the rack keeps its modules, outputs and trips.
 TEST_F(SharedRackTest, ModuleMemoryOutlivesALayoutThatLeftItOut) {
   const struct {
     const char* name;
     std::string meanwhile;
-    bool fails;
+    bool reads;
   } cases[] = {
-      {"empty file", "", true},
-      {"a rack without modules", "# nothing in the rack\n", false},
-      {"cut short", "[[module]]\nslot = 3\nmod", true},
+      {"empty file", "", false},
+      {"a rack without modules", "# nothing in the rack\n", true},
+      {"cut short", "[[module]]\nslot = 3\nmod", false},
       {"another module in the slot", "[[module]]\nslot = 3\nmodel = \"QB484\"\nchannels = 8\n",
-       false},
-      {"power-on read changed alone", std::string(kSlot3) + "power_on_read = false\n", false},
+       true},
+      {"power-on read changed alone", std::string(kSlot3) + "power_on_read = false\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,12 +328,16 @@ TEST_F(SharedRackTest, ModuleMemoryOutlivesALayoutThatLeftItOut) {
     SharedRack rack = Process();
     rack.FactoryReset();
     Write(rack, 1.0f, 2.5f, 6.5f, 30);
+    const zubsim::RackState before = rack.ModulesNow();
 
     Put(layout_, c.meanwhile);
-    if (c.fails) {
-      EXPECT_THROW(rack.ModulesNow(), RackError);
+    const zubsim::RackState state = rack.ModulesNow();
+    if (!c.reads) {
+      EXPECT_EQ(state, before);
+      EXPECT_EQ(rack.LayoutFault().find(layout_.string() + ":"), 0u) << rack.LayoutFault();
+      EXPECT_THROW(rack.PowerCycle(), RackError) << "a power-up needs the layout";
     } else {
-      const zubsim::RackState state = rack.ModulesNow();
+      EXPECT_EQ(rack.LayoutFault(), "");
       if (state.slots[3]) {
         EXPECT_EQ(state.slots[3]->channels[1], (zubsim::ChannelState{})) << "a module anew";
       }
@@ -297,8 +347,9 @@ TEST_F(SharedRackTest, ModuleMemoryOutlivesALayoutThatLeftItOut) {
     }
 
     Put(layout_, kSlot3);
-    EXPECT_EQ(Read(rack), (Cells{c.fails ? 1.0f : 2.5f, 2.5f, 6.5f, 30, 0}))
-        << (c.fails ? "the layout is as before: no power-up" : "powered up");
+    EXPECT_EQ(Read(rack), (Cells{c.reads ? 2.5f : 1.0f, 2.5f, 6.5f, 30, 0}))
+        << (c.reads ? "powered up" : "the layout is as before: no power-up");
+    EXPECT_EQ(rack.LayoutFault(), "") << "it reads again";
     rack.FactoryReset();
     EXPECT_TRUE(rack.ModulesNow().remembered.empty())
         << "reset forgets the modules out of the rack";
@@ -352,7 +403,8 @@ TEST_F(SharedRackTest, ReadOnlyCallDoesNotReplaceTheFile) {
     SharedRack writer = Process();
     Write(writer, 1.0f, 2.0f, 3.0f, 0);
   }
-  const std::string marked = Slurp(file_) + "# a line no writer writes\n";
+  std::string marked = Slurp(file_);
+  marked.insert(marked.find("\nversion"), "\n# a line no writer writes");
   Put(file_, marked);
   SharedRack reader = Process();
   EXPECT_EQ(Read(reader), (Cells{1.0f, 2.0f, 3.0f, 0, 0}));
@@ -411,68 +463,130 @@ const BadFile kBadLayouts[] = {
     {"blanks only", " \n\t\r\n", ":1: the file is empty"},
 };
 
-// A bad layout fails every call with the file, line and fault, and keeps the rack's file.
-TEST_F(SharedRackTest, BadLayoutFailsEveryCallNamingFileLineAndFault) {
+// A bad layout leaves the rack's modules as they are and says why, with the file, line and
+// fault; what needs it (a power-up, a reset, a new rack) fails with that message.
+TEST_F(SharedRackTest, BadLayoutKeepsTheModulesAndFailsWhatNeedsIt) {
   SharedRack rack = Process();
   Write(rack, 1.0f, 2.0f, 3.0f, 0);
   const std::string kept = Slurp(file_);
+  const std::filesystem::path fresh = folder_ / "fresh" / "rack.toml";
+  std::filesystem::create_directory(fresh.parent_path());
+  auto failsNaming = [](const std::filesystem::path& layout, const BadFile& bad,
+                        const std::function<void()>& call) {
+    try {
+      call();
+      ADD_FAILURE() << "the call went through";
+    } catch (const RackError& e) {
+      EXPECT_EQ(std::string(e.what()).find(layout.string() + bad.message), 0u) << e.what();
+    }
+  };
   for (const BadFile& bad : kBadLayouts) {
     SCOPED_TRACE(bad.name);
     Put(layout_, bad.text);
     for (int i = 0; i < 2; ++i) {
-      try {
-        rack.Open("");
-        ADD_FAILURE() << "the call went through";
-      } catch (const RackError& e) {
-        EXPECT_EQ(std::string(e.what()).find(layout_.string() + bad.message), 0u) << e.what();
-      }
+      EXPECT_EQ(Read(rack), (Cells{1.0f, 2.0f, 3.0f, 0, 0}));
+      EXPECT_EQ(rack.LayoutFault().find(layout_.string() + bad.message), 0u) << rack.LayoutFault();
     }
-    EXPECT_THROW(rack.PowerCycle(), RackError);
+    failsNaming(layout_, bad, [&] { rack.PowerCycle(); });
+    failsNaming(layout_, bad, [&] { rack.FactoryReset(); });
     EXPECT_EQ(Slurp(file_), kept);
+
+    Put(fresh.parent_path() / "layout.toml", bad.text);
+    SharedRack anew(
+        fresh, false, [this] { return now_; }, "boot-1", kBound);
+    failsNaming(fresh.parent_path() / "layout.toml", bad, [&] { anew.Open(""); });
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << "no rack without its layout";
   }
   std::filesystem::remove(layout_);
   EXPECT_EQ(Read(rack), (Cells{1.0f, 2.0f, 3.0f, 0, 0})) << "the built-in layout, as before";
+  EXPECT_EQ(rack.LayoutFault(), "");
 }
 
 // ---- a state file that cannot be used ----
 
-TEST_F(SharedRackTest, UnusableStateFileIsKeptAndFailsEveryCallUntilReset) {
+// The copy of a state file that did not read, beside it: the same text, its user's alone.
+void ExpectKeptAside(const std::filesystem::path& aside, const std::filesystem::path& file,
+                     const std::string& text) {
+  EXPECT_EQ(aside.parent_path(), file.parent_path());
+  EXPECT_EQ(aside.filename().string().find(file.filename().string() + ".damaged-"), 0u) << aside;
+  EXPECT_EQ(Slurp(aside), text);
+#ifndef _WIN32
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(aside).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
+}
+
+// Names the copy a message says a state file was kept as.
+std::filesystem::path KeptAs(const std::string& message) {
+  const std::string lead = "; kept as ";
+  const std::size_t from = message.find(lead);
+  if (from == std::string::npos) return {};
+  const std::size_t start = from + lead.size();
+  return message.substr(start, message.find("; ", start) - start);
+}
+
+// A state file that cannot be used fails every call, stays as it is, and is kept aside under a
+// name of its own before anything replaces it; reset replaces it.
+TEST_F(SharedRackTest, UnusableStateFileIsKeptAsideAndFailsEveryCallUntilReset) {
   {
     SharedRack writer = Process();
     Write(writer, 1.0f, 2.0f, 3.0f, 0);
   }
   const std::string good = Slurp(file_);
-  auto replaced = [&](std::string_view from, std::string_view to) {
-    std::string text = good;
+  auto replaced = [&](std::string text, std::string_view from, std::string_view to) {
     const std::size_t at = text.find(from);
     if (at == std::string::npos) {
-      ADD_FAILURE() << "no " << from << " in\n" << good;
+      ADD_FAILURE() << "no " << from << " in\n" << text;
       return text;
     }
     return text.replace(at, from.size(), to);
   };
-  const std::string cases[][2] = {
+  const std::size_t slot3 = good.find("[[module]]\nslot = 3\n");
+  const std::size_t slot5 = good.find("[[module]]\nslot = 5\n");
+  const std::size_t mark = good.rfind("# end");
+  ASSERT_NE(slot5, std::string::npos);
+  // What the earlier version wrote: neither the counts nor the mark.
+  const std::string earlier =
+      replaced(replaced(replaced(good.substr(0, mark), "version = 2", "version = 1"),
+                        "module_count = 3\n", ""),
+               "remembered_count = 0\n", "");
+  const struct {
+    const char* name;
+    std::string text;
+    const char* fault;  // after "FILE:LINE: not a rack state file: "
+  } cases[] = {
       {"garbage",
        "\x7f"
-       "ELF binary"},
-      {"cut short", good.substr(0, good.size() / 2)},
-      {"empty", ""},
-      {"newer version", replaced("version = 1", "version = 2")},
-      {"unknown version", replaced("version = 1", "version = 0")},
-      {"value out of range", replaced("power_on = [0.0, 2.0,", "power_on = [0.0, 11.0,")},
-      {"channels differ in number", replaced("safe = [0.0, 3.0, 0.0, 0.0]", "safe = [0.0]")},
-      {"wrong type", replaced("tripped = false", "tripped = 0")},
-      {"no boot", replaced("boot =", "bot =")},
+       "ELF binary",
+       "cut short"},
+      {"empty", "", "cut short"},
+      {"cut after the header", good.substr(0, good.find("\n\n[[module]]") + 1), "cut short"},
+      {"cut between modules", good.substr(0, slot5), "cut short"},
+      {"cut before the mark", good.substr(0, mark), "cut short"},
+      {"cut in the mark", good.substr(0, good.size() - 3), "cut short"},
+      {"cut in a line", good.substr(0, slot5 + 15), "cut short"},
+      {"cut in a value", good.substr(0, good.find("power_on = [", slot3) + 16), "cut short"},
+      {"earlier version", earlier, "written by an earlier version"},
+      {"unknown version", replaced(good, "version = 2", "version = 0"), "unknown version"},
+      {"a module fewer than it says", good.substr(0, slot5) + good.substr(mark - 1),
+       "holds 2 module tables where it says 3"},
+      {"value out of range", replaced(good, "power_on = [0.0, 2.0,", "power_on = [0.0, 11.0,"),
+       "power_on holds a value out of range"},
+      {"channels differ in number", replaced(good, "safe = [0.0, 3.0, 0.0, 0.0]", "safe = [0.0]"),
+       "a module whose channels differ in number"},
+      {"wrong type", replaced(good, "tripped = false", "tripped = 0"),
+       "tripped has the wrong type"},
+      {"no boot", replaced(good, "boot =", "bot ="), "no boot"},
       {"one slot twice",
-       [&] {
-         const std::size_t from = good.find("[[module]]\nslot = 3\n");
-         return good + "\n" + good.substr(from, good.find("[[module]]", from + 1) - from);
-       }()},
+       replaced(replaced(good, "module_count = 3", "module_count = 4"), "\n# end",
+                good.substr(slot3, good.find("[[module]]", slot3 + 1) - slot3) + "\n# end"),
+       "two modules in one slot"},
   };
-  for (const auto& [name, text] : cases) {
-    SCOPED_TRACE(name);
-    Put(file_, text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(file_, c.text);
     SharedRack rack = Process();
+    std::filesystem::path aside;
     for (int i = 0; i < 2; ++i) {
       try {
         rack.ModulesNow();
@@ -480,19 +594,76 @@ TEST_F(SharedRackTest, UnusableStateFileIsKeptAndFailsEveryCallUntilReset) {
       } catch (const RackError& e) {
         const std::string message = e.what();
         EXPECT_EQ(message.find(file_.string() + ":"), 0u) << message;
-        if (name == "newer version") {
-          EXPECT_NE(message.find("written by a newer version"), std::string::npos) << message;
-        } else {
-          EXPECT_NE(message.find("; `zubsim reset` replaces it"), std::string::npos) << message;
-        }
-        if (name == "one slot twice") {
-          EXPECT_NE(message.find("two modules in one slot"), std::string::npos) << message;
-        }
+        EXPECT_NE(message.find(": not a rack state file: " + std::string(c.fault)),
+                  std::string::npos)
+            << message;
+        EXPECT_TRUE(message.ends_with("; `zubsim reset` replaces it")) << message;
+        aside = KeptAs(message);
+        ExpectKeptAside(aside, file_, c.text);
       }
     }
     EXPECT_THROW(rack.Open(""), RackError);
-    EXPECT_EQ(Slurp(file_), text) << "the file is kept as it was";
+    EXPECT_EQ(Slurp(file_), c.text) << "the file is kept as it was";
+
+    std::filesystem::remove(aside);
+    const std::optional<std::filesystem::path> keptByReset = rack.FactoryReset();
+    ASSERT_TRUE(keptByReset) << "kept aside again before reset replaced it";
+    ExpectKeptAside(*keptByReset, file_, c.text);
+    EXPECT_EQ(Read(rack), (Cells{0.0f, 0.0f, 0.0f, 0, 0}));
+    EXPECT_EQ(rack.FactoryReset(), std::nullopt) << "a state that reads is not kept";
+    std::filesystem::remove(*keptByReset);
   }
+}
+
+// A newer version's file is not damaged: it is kept aside only when reset replaces it.
+TEST_F(SharedRackTest, NewerStateFileIsKeptAsideByReset) {
+  {
+    SharedRack writer = Process();
+    Write(writer, 1.0f, 2.0f, 3.0f, 0);
+  }
+  std::string newer = Slurp(file_);
+  newer.replace(newer.find("version = 2"), 11, "version = 3");
+  Put(file_, newer);
+  SharedRack rack = Process();
+  try {
+    rack.ModulesNow();
+    ADD_FAILURE() << "the call went through";
+  } catch (const RackError& e) {
+    EXPECT_EQ(std::string(e.what()), file_.string() +
+                                         ": written by a newer version of the simulated rack (3; "
+                                         "this one reads 2); `zubsim reset` replaces it, keeping "
+                                         "it aside");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                          std::filesystem::directory_iterator()),
+            3)
+      << "the file, its lock and its port; no copy";
+  const std::optional<std::filesystem::path> kept = rack.FactoryReset();
+  ASSERT_TRUE(kept);
+  ExpectKeptAside(*kept, file_, newer);
+}
+
+// Every proper prefix of a seven-module file is refused, so none loses a module in silence.
+TEST(StateFileTest, EveryProperPrefixIsRefused) {
+  zubsim::StoredRack seven{"boot", "modules:fnv1a64:0123456789abcdef", "", {}};
+  for (std::int32_t slot = zubsim::kFirstSlot; slot <= zubsim::kLastSlot; ++slot) {
+    seven.rack.slots[static_cast<std::size_t>(slot)] =
+        zubsim::ModuleState{"QB48" + std::to_string(slot), slot % 2 == 0,
+                            std::vector<zubsim::ChannelState>(4, {1.5f, -2.0f, 0.25f})};
+  }
+  const std::string text = zubsim::WriteState(seven);
+  ASSERT_EQ(zubsim::ReadState(text, "rack.toml"), seven);
+  std::size_t read = 0;
+  for (std::size_t size = 0; size < text.size(); ++size) {
+    try {
+      zubsim::ReadState(text.substr(0, size), "rack.toml");
+      ++read;
+      ADD_FAILURE() << "the first " << size << " bytes read as a rack";
+    } catch (const RackError&) {
+    }
+    if (read > 3) break;
+  }
+  EXPECT_EQ(read, 0u) << "of " << text.size() << " prefixes";
 }
 
 TEST_F(SharedRackTest, UnusableStateFileStaysUntilResetReplacesIt) {

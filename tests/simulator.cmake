@@ -19,7 +19,7 @@ gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
 # The shared rack and its files, in one process.
 add_executable(rack_store_test ${CMAKE_CURRENT_LIST_DIR}/rack_store_test.cpp)
 target_link_libraries(rack_store_test PRIVATE rack_store GTest::gtest_main)
-gtest_discover_tests(rack_store_test TEST_PREFIX "rack.")
+gtest_discover_tests(rack_store_test TEST_PREFIX "rack." PROPERTIES LABELS user)
 
 # The shared rack between processes: a client on libzubsdk, started and killed by the test.
 if(NOT WIN32)
@@ -30,15 +30,12 @@ if(NOT WIN32)
     RACK_CONTENDER="$<TARGET_FILE:rack_contender>")
   target_link_libraries(rack_process_test PRIVATE rack_store GTest::gtest_main)
   add_dependencies(rack_process_test rack_client rack_contender)
-  # Where the rack may live, again as an unprivileged user: those tests carry the label user.
-  set(rack_place_tests "ProcessTest.PlaceOfTheRack*:ProcessTest.ALinkSwapped*")
-  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." TEST_FILTER "-${rack_place_tests}")
-  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." TEST_FILTER "${rack_place_tests}"
-    PROPERTIES LABELS user)
+  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." PROPERTIES LABELS user)
 
   add_test(NAME zubsim_command
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zubsim_test.sh $<TARGET_FILE:zubsim> $<TARGET_FILE:rack_client>
       ${PROJECT_SOURCE_DIR}/simulator/zubsim.1)
+  set_tests_properties(zubsim_command PROPERTIES LABELS user)
 endif()
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/swap ${CMAKE_CURRENT_BINARY_DIR}/swap)

@@ -271,6 +271,34 @@ TEST_F(RackTest, EveryChangeOfTheModulesMovesTheirRevisionAndNoReadDoes) {
   }
 }
 
+// -0.0 equals 0.0 as a number, yet is another value: a write of one over the other is stored,
+// and so moves the revision. Each cell starts at 0.0.
+TEST_F(RackTest, NegativeZeroOverZeroIsStored) {
+  using CellWrite = decltype(&Backplane::zub_WriteAO);
+  using CellRead = decltype(&Backplane::zub_ReadAO);
+  const struct {
+    const char* name;
+    CellWrite write;
+    CellRead read;
+  } cells[] = {
+      {"output", &Backplane::zub_WriteAO, &Backplane::zub_ReadAO},
+      {"power-on", &Backplane::zub_WriteModulePowerOnValueAO,
+       &Backplane::zub_ReadModulePowerOnValueAO},
+      {"safe", &Backplane::zub_WriteModuleSafeValueAO, &Backplane::zub_ReadModuleSafeValueAO},
+  };
+  for (const auto& cell : cells) {
+    SCOPED_TRACE(cell.name);
+    for (const float value : {-0.0f, 0.0f}) {
+      const std::uint64_t revision = rack_.Revision();
+      ASSERT_EQ((rack_.*cell.write)(port_, 3, 1, 4, value), 1);
+      EXPECT_NE(rack_.Revision(), revision);
+      float back = 99.0f;
+      ASSERT_EQ((rack_.*cell.read)(port_, 3, 1, 4, &back), 1);
+      EXPECT_EQ(std::signbit(back), std::signbit(value)) << back;
+    }
+  }
+}
+
 // ---- every port call refuses a handle that is not the open one ----
 
 TEST_F(RackTest, EveryCallRefusesNullStaleAndForgedHandlesAndChangesNothing) {

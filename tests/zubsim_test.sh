@@ -36,16 +36,19 @@ run "$zubsim" show
 [[ "$(row 3 1)" == "2.5000 2.5000 -1.5000" ]] || fail "after a power cycle: '$(row 3 1)'"
 
 # reset asks; anything but yes keeps the rack.
-for answer in "" "n" "no thanks"; do
+for answer in "" "n" "no thanks" "yes please"; do
   status=0
   printf '%s\n' "$answer" | "$zubsim" reset >"$scratch/out" 2>&1 || status=$?
   [[ $status -eq 1 ]] || fail "reset answered '$answer' ended with $status"
   run "$zubsim" show
   [[ "$(row 3 1)" == "2.5000 2.5000 -1.5000" ]] || fail "reset answered '$answer' reset"
 done
-printf 'y\n' | "$zubsim" reset >/dev/null || fail "reset answered y failed"
-run "$zubsim" show
-[[ "$(row 3 1)" == "0.0000 0.0000 0.0000" ]] || fail "reset answered y: '$(row 3 1)'"
+for answer in y Y yes; do
+  "$client" open safe 3 1 4 4 close >/dev/null
+  printf '%s\n' "$answer" | "$zubsim" reset >/dev/null || fail "reset answered $answer failed"
+  run "$zubsim" show
+  [[ "$(row 3 1)" == "0.0000 0.0000 0.0000" ]] || fail "reset answered $answer: '$(row 3 1)'"
+done
 "$client" open safe 3 1 4 4 close >/dev/null
 run "$zubsim" reset --yes
 [[ $status -eq 0 ]] || fail "reset --yes: status $status"
@@ -94,16 +97,35 @@ for args in "" "frobnicate" "show extra" "reset --no" "power-cycle --yes"; do
     fail "'$args': status $status, out '$out', err '$err'"
 done
 
-# A rack that cannot be used: said on standard error, status 1, the file kept.
-echo "garbage = [" >"$ZUBSIM_RACK"
+# A layout that does not read: show says so, and the rack keeps its modules.
+printf '[[module]]\nslot = 9\n' >"$layout"
+run "$zubsim" show
+[[ $status -eq 0 ]] || fail "show with a bad layout: status $status, err '$err'"
+grep -qF "does not read, so the rack keeps the modules it has: $layout:2: slot must be" <<<"$out" ||
+  fail "show does not say the layout does not read: $out"
+grep -Eq '^ +3 +QB484 +4 +yes +off$' <<<"$out" || fail "the modules went with the bad layout: $out"
+rm "$layout"
+
+# A rack that cannot be used: said on standard error, status 1, the file kept, and a copy aside.
+"$client" open write 3 1 4 7.25 close >/dev/null
+head -c 200 "$ZUBSIM_RACK" >"$scratch/cut"
+cp "$scratch/cut" "$ZUBSIM_RACK"
 for command in show power-cycle; do
   run "$zubsim" $command
-  [[ $status -eq 1 && -z "$out" && "$err" == "zubsim: $ZUBSIM_RACK:1: not a rack state file"* ]] ||
-    fail "$command on a broken rack: status $status, out '$out', err '$err'"
+  [[ $status -eq 1 && -z "$out" && "$err" == "zubsim: $ZUBSIM_RACK:"*": not a rack state file: cut short"*"; kept as $ZUBSIM_RACK.damaged-"*"; \`zubsim reset\` replaces it" ]] ||
+    fail "$command on a cut rack: status $status, out '$out', err '$err'"
 done
-[[ "$(cat "$ZUBSIM_RACK")" == "garbage = [" ]] || fail "the broken rack was replaced"
+aside=${err#*kept as } aside=${aside%%;*}
+cmp -s "$aside" "$scratch/cut" || fail "the copy aside ($aside) is not the cut file"
+[[ "$(stat -c %a "$aside")" == 600 ]] || fail "the copy aside is not private"
+cmp -s "$ZUBSIM_RACK" "$scratch/cut" || fail "the cut rack was replaced"
+rm "$aside"
 run "$zubsim" reset --yes
-[[ $status -eq 0 ]] || fail "reset --yes on a broken rack: status $status, err '$err'"
+[[ $status -eq 0 && "$out" == *"The state it replaced did not read; it is kept as $aside." ]] ||
+  fail "reset --yes on a cut rack: status $status, out '$out', err '$err'"
+cmp -s "$aside" "$scratch/cut" || fail "reset did not keep the cut file aside"
+run "$zubsim" show
+[[ $status -eq 0 && "$(row 3 1)" == "0.0000 0.0000 0.0000" ]] || fail "after reset: $status '$err'"
 # The man page is clean roff and documents every command the usage names.
 warnings=$(groff -man -ww -z "$manpage" 2>&1) || true
 [[ -z "$warnings" ]] || fail "man page: $warnings"
