@@ -13,10 +13,12 @@ add_test(NAME incomplete_library_refused_at_start
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/incomplete_library_test.sh
     $<TARGET_FILE:mz4_ao_poweron_safe> $<TARGET_FILE_DIR:zubsdk_incomplete>
     $<TARGET_FILE_DIR:zubsdk_constant>)
-set_tests_properties(incomplete_library_refused_at_start PROPERTIES TIMEOUT 60)
+set_tests_properties(incomplete_library_refused_at_start PROPERTIES LABELS user TIMEOUT 60)
 
 # mz4ao check-library reads it from its file and names what it lacks.
 string(REPLACE "_" "-" machine ${CMAKE_SYSTEM_PROCESSOR})
 add_test(NAME check_library_cli
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_library_cli_test.sh $<TARGET_FILE:mz4ao>
     "Linux ${machine}" $<TARGET_FILE:zubsdk_incomplete> - - - - -)
+# A FIFO in the library's place must be refused, not waited on.
+set_tests_properties(check_library_cli PROPERTIES LABELS user TIMEOUT 60)

@@ -7,7 +7,8 @@ set -uo pipefail
 mz4ao=$1
 scratch=$(mktemp -d)
 small=$scratch/small
-trap 'mountpoint -q "$small" && umount "$small"; rm -rf "$scratch"' EXIT
+in_tmp=$(mktemp -u /tmp/mz4ao-record.XXXXXX)  # a record straight in /tmp
+trap 'mountpoint -q "$small" && umount "$small"; rm -rf "$scratch" "$in_tmp"' EXIT
 export HOME=$scratch ZUBSIM_RACK=$scratch/rack.toml
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -65,6 +66,9 @@ run "$mz4ao" read-ao --slot 3 --total-channels 4 --channel 0 -q
 # A sticky folder such as /tmp: others can neither remove nor rename the user's own file there.
 write "$scratch/sticky/record.csv"
 ((status == 0)) || fail "a record in a sticky folder: status $status: $err"
+# /tmp itself, root's: a user's record there is the user's alone all the same.
+write "$in_tmp"
+((status == 0)) || fail "a record in /tmp: status $status: $err"
 whole "$scratch/good.csv" 1 || fail "the refused runs touched the record"
 
 # Private whatever the umask, and the next run can still append.
