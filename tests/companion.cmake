@@ -20,7 +20,8 @@ gtest_discover_tests(plan_test TEST_PREFIX "companion.")
 add_executable(companion_property_test ${CMAKE_CURRENT_LIST_DIR}/companion_property_test.cpp)
 target_link_libraries(companion_property_test PRIVATE companion_core test_fakes nlohmann_json_headers
                                                       GTest::gtest_main)
-gtest_discover_tests(companion_property_test TEST_PREFIX "companion." PROPERTIES LABELS user)
+# Hundreds of command lines, each run once: long under Wine.
+gtest_discover_tests(companion_property_test TEST_PREFIX "companion." PROPERTIES LABELS user TIMEOUT 120)
 
 # mz4ao check-library's reader, on PE and ELF images made by the test.
 add_executable(check_library_test ${CMAKE_CURRENT_LIST_DIR}/check_library_test.cpp)
