@@ -4,4 +4,4 @@ add_test(NAME incomplete_library_refused_at_start
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/incomplete_library_test.sh
     $<TARGET_FILE:mz4_ao_poweron_safe> $<TARGET_FILE_DIR:zubsdk_incomplete>
     $<TARGET_FILE_DIR:zubsdk_constant>)
-set_tests_properties(incomplete_library_refused_at_start PROPERTIES TIMEOUT 60)
+set_tests_properties(incomplete_library_refused_at_start PROPERTIES LABELS user TIMEOUT 60)

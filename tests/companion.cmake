@@ -3,12 +3,13 @@
 add_executable(companion_test ${CMAKE_CURRENT_LIST_DIR}/companion_test.cpp)
 target_link_libraries(companion_test PRIVATE companion_core test_fakes zubsdk scratch_rack GTest::gtest_main)
 set_target_properties(companion_test PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:zubsdk>")
-gtest_discover_tests(companion_test TEST_PREFIX "companion.")
+# Records and racks in files of the user's; reads that watch the module until stopped.
+gtest_discover_tests(companion_test TEST_PREFIX "companion." PROPERTIES LABELS user TIMEOUT 60)
 
 # The record's file: its header, whole lines, first writers at once.
 add_executable(record_test ${CMAKE_CURRENT_LIST_DIR}/record_test.cpp)
 target_link_libraries(record_test PRIVATE companion_core GTest::gtest_main)
-gtest_discover_tests(record_test TEST_PREFIX "companion.")
+gtest_discover_tests(record_test TEST_PREFIX "companion." PROPERTIES LABELS user TIMEOUT 60)
 
 # Decimals held exactly, and the tolerance of a value read back.
 add_executable(numbers_test ${CMAKE_CURRENT_LIST_DIR}/numbers_test.cpp)
@@ -24,7 +25,8 @@ gtest_discover_tests(plan_test TEST_PREFIX "companion.")
 add_executable(companion_property_test ${CMAKE_CURRENT_LIST_DIR}/companion_property_test.cpp)
 target_link_libraries(companion_property_test PRIVATE companion_core test_fakes nlohmann_json_headers
                                                       GTest::gtest_main)
-gtest_discover_tests(companion_property_test TEST_PREFIX "companion.")
+# Hundreds of command lines, each run once: long under Wine.
+gtest_discover_tests(companion_property_test TEST_PREFIX "companion." PROPERTIES LABELS user TIMEOUT 120)
 
 # mz4ao check-library's reader, on PE and ELF images made by the test.
 add_executable(check_library_test ${CMAKE_CURRENT_LIST_DIR}/check_library_test.cpp)
@@ -46,11 +48,13 @@ if(NOT WIN32)
   add_test(NAME check_library_cli
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_library_cli_test.sh $<TARGET_FILE:mz4ao>
       "Linux ${machine}" $<TARGET_FILE:zubsdk_incomplete> - - - - -)
+  # A FIFO in the library's place must be refused, not waited on.
+  set_tests_properties(check_library_cli PROPERTIES LABELS user TIMEOUT 60)
   # Beside it, or beside none, mz4ao starts and says what is wrong.
   add_test(NAME companion_library_problems
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/library_problems_test.sh $<TARGET_FILE:mz4ao>
       $<TARGET_FILE_DIR:zubsdk_incomplete>)
-  set_tests_properties(companion_library_problems PROPERTIES TIMEOUT 60)
+  set_tests_properties(companion_library_problems PROPERTIES LABELS user TIMEOUT 60)
 endif()
 
 if(NOT WIN32)  # a shell script with ldd
@@ -59,7 +63,8 @@ if(NOT WIN32)  # a shell script with ldd
       $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE_DIR:zubsdk_constant>
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/companion/mz4ao.1 $<TARGET_FILE:zubsim>)
   add_test(NAME record_cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record_cli_test.sh $<TARGET_FILE:mz4ao>)
-  set_tests_properties(record_cli PROPERTIES TIMEOUT 120 LABELS user)
+  set_tests_properties(companion_cli PROPERTIES LABELS user TIMEOUT 120)
+  set_tests_properties(record_cli PROPERTIES LABELS user TIMEOUT 120)
   # Plans past the most rows from a pipe, under a memory limit.
   add_test(NAME plan_cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/plan_cli_test.sh $<TARGET_FILE:mz4ao>
     $<$<BOOL:${ZUB_SANITIZE}>:sanitized>)

@@ -234,7 +234,11 @@ done
 
 # Installed: the program, its man page, and the installed library found by itself.
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# CMake notes what it installed in the build folder: for a user other than the build's, that note
+# alone may fail.
+installed=$(cmake --install "$build" --prefix "$prefix" 2>&1 >/dev/null) ||
+  [[ ! -w $build && $(grep -c 'CMake Error' <<<"$installed") -eq 1 && $installed == *"$build/install_manifest.txt"* ]] ||
+  fail "cmake --install: $installed"
 [[ -x "$prefix/bin/mz4ao" && -f "$prefix/share/man/man1/mz4ao.1" ]] || fail "mz4ao not installed"
 resolved=$("$prefix/bin/mz4ao" --version | sed -n 's/^I\/O library: \(.*\) (the simulated rack)$/\1/p')
 [[ -n "$resolved" && "$resolved" == "$(realpath "$prefix"/lib/*/mz4_ao_poweron_safe/libzubsdk.so.1)" ]] ||

@@ -45,3 +45,4 @@ add_test(NAME programs_name_their_library
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/version_test.sh $<TARGET_FILE:mz4_ao_poweron_safe>
     $<TARGET_FILE:mz4ao> $<TARGET_FILE:zubsim> $<TARGET_FILE:zubsdk>
     $<TARGET_FILE_DIR:zubsdk_constant>)
+set_tests_properties(programs_name_their_library PROPERTIES TIMEOUT 60)

@@ -61,6 +61,32 @@ TEST(FormRulesTest, AControlIsNamedByItsOwnNameElseByTheLabelStandingForIt) {
   }
 }
 
+// A text put into a field is heard after the field's label and a colon, so that a bare number
+// says what it is; a field without a label is heard as its text alone.
+TEST(FormRulesTest, AnAnnouncementIsTheLabelAColonAndTheText) {
+  const ControlTemplate controls[] = {
+      {fw::IDC_STATIC, ControlClass::kStatic, u"Safe\r\n Value", {}, 0, 20},
+      {fw::IDC_STATIC, ControlClass::kStatic, u"second label", {}, 0, 20},
+      {20, ControlClass::kEdit, u"", {}, 0},
+      {21, ControlClass::kEdit, u"", {}, 0},
+  };
+  const fw::DialogTemplate form = {1, 0, 0, {}, u"", u"", 8, controls};
+  const struct {
+    unsigned id;
+    std::u16string text;
+    std::u16string heard;
+  } cases[] = {
+      {20, u"1.5000", u"Safe Value: 1.5000"},
+      {20, u"  two  words ", u"Safe Value:   two  words "},  // the text as it was put
+      {21, u"Read AO: slot 3", u"Read AO: slot 3"},
+      {99, u"7", u"7"},  // no such control: nothing to name it by
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fw::detail::AnnouncementOf(form, c.id, c.text), c.heard)
+        << c.id << " " << std::string(c.text.begin(), c.text.end());
+  }
+}
+
 TEST(FormRulesTest, EnterIsTheFocusedButtonsClickElseOkEscapeIsCancelAndAnOpenListKeepsBoth) {
   const ControlTemplate button = {1005, ControlClass::kButton, u"Write AO", {}, 0};
   const ControlTemplate field = {1002, ControlClass::kEdit, u"", {}, 0};

@@ -8,7 +8,8 @@ set -uo pipefail
 mz4ao=$1
 scratch=$(mktemp -d)
 small=$scratch/small
-trap 'mountpoint -q "$small" && umount "$small"; rm -rf "$scratch"' EXIT
+in_tmp=$(mktemp -u /tmp/mz4ao-record.XXXXXX)  # a record straight in /tmp
+trap 'mountpoint -q "$small" && umount "$small"; rm -rf "$scratch" "$in_tmp"' EXIT
 export HOME=$scratch ZUBSIM_RACK=$scratch/rack.toml
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -76,10 +77,8 @@ run "$mz4ao" read-ao --slot 3 --total-channels 4 --channel 0 -q
 [[ $(cat "$scratch/out") == 1* ]] || fail "a refused record's run wrote the module: $(cat "$scratch/out")"
 # A sticky folder such as /tmp: others can neither remove nor rename the user's own file there.
 # One such folder on the way at most: a second one below it is refused.
-sticky_record=$(mktemp -u /tmp/mz4ao-record-XXXXXX.csv)
-write "$sticky_record"
+write "$in_tmp"
 ((status == 0)) || fail "a record in /tmp: status $status: $err"
-rm -f "$sticky_record"
 [[ $scratch == /tmp/* ]] &&
   refused "a sticky folder inside /tmp" "$scratch/sticky/record.csv" "$scratch/sticky: may be written by other users, as /tmp above it may"
 whole "$scratch/good.csv" 1 || fail "the refused runs touched the record"

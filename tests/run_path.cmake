@@ -7,4 +7,5 @@ if(NOT WIN32)
   endif()
   add_test(NAME no_library_from_the_working_folder
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_path_test.sh ${run_path_binaries})
+  set_tests_properties(no_library_from_the_working_folder PROPERTIES LABELS user TIMEOUT 60)
 endif()

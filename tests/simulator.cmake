@@ -14,12 +14,13 @@ add_library(scratch_rack OBJECT ${CMAKE_CURRENT_LIST_DIR}/scratch_rack.cpp)
 # The same port and channel cases (port_cases.h), through the C functions of the shared library.
 add_executable(zubsdk_exports_test ${CMAKE_CURRENT_LIST_DIR}/zubsdk_exports_test.cpp)
 target_link_libraries(zubsdk_exports_test PRIVATE zubsdk call_recorder scratch_rack GTest::gtest_main)
-gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
+gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports." PROPERTIES LABELS user)
 
 # The shared rack and its files, in one process.
 add_executable(rack_store_test ${CMAKE_CURRENT_LIST_DIR}/rack_store_test.cpp)
 target_link_libraries(rack_store_test PRIVATE rack_store GTest::gtest_main)
-gtest_discover_tests(rack_store_test TEST_PREFIX "rack." PROPERTIES LABELS user)
+# Opens of a held port wait for it, up to the rack's bound.
+gtest_discover_tests(rack_store_test TEST_PREFIX "rack." PROPERTIES LABELS user TIMEOUT 60)
 
 # The shared rack between processes: a client on libzubsdk, started and killed by the test.
 if(NOT WIN32)
@@ -30,12 +31,13 @@ if(NOT WIN32)
     RACK_CONTENDER="$<TARGET_FILE:rack_contender>")
   target_link_libraries(rack_process_test PRIVATE rack_store GTest::gtest_main)
   add_dependencies(rack_process_test rack_client rack_contender)
-  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." PROPERTIES LABELS user)
+  # Clients that hold, wait and contend for the rack, some for several of its bounds.
+  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." PROPERTIES LABELS user TIMEOUT 180)
 
   add_test(NAME zubsim_command
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zubsim_test.sh $<TARGET_FILE:zubsim> $<TARGET_FILE:rack_client>
       ${PROJECT_SOURCE_DIR}/simulator/zubsim.1)
-  set_tests_properties(zubsim_command PROPERTIES LABELS user)
+  set_tests_properties(zubsim_command PROPERTIES LABELS user TIMEOUT 60)
 endif()
 
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/swap ${CMAKE_CURRENT_BINARY_DIR}/swap)

@@ -42,6 +42,7 @@ add_test(NAME zubsdk_swap_beside_the_program
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/swap_test.sh $<TARGET_FILE:swap_probe>
     $<TARGET_FILE:zubsdk_constant> ${CMAKE_CURRENT_BINARY_DIR}/swap_run
     ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(zubsdk_swap_beside_the_program PROPERTIES TIMEOUT 120)
 
 if(ZUB_WINDOWS_BITS EQUAL 32)
   # One 32-bit package for a DLL of either calling convention: the call itself, then mz4ao and
@@ -50,6 +51,7 @@ if(ZUB_WINDOWS_BITS EQUAL 32)
   add_executable(zubsdk_call_test ${CMAKE_CURRENT_LIST_DIR}/windows/zubsdk_call_test.cpp)
   target_link_libraries(zubsdk_call_test PRIVATE zubsdk scratch_rack GTest::gtest_main)
   add_test(NAME zubsdk_call_test COMMAND zubsdk_call_test)
+  set_tests_properties(zubsdk_call_test PROPERTIES TIMEOUT 120)
 
   add_library(zubsdk_cdecl SHARED ${PROJECT_SOURCE_DIR}/simulator/zubsdk.cpp)
   target_compile_definitions(zubsdk_cdecl PRIVATE ZUBSDK_BUILDING)
@@ -64,10 +66,12 @@ if(ZUB_WINDOWS_BITS EQUAL 32)
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/beside_dll.sh
       ${CMAKE_CURRENT_BINARY_DIR}/call_cdecl $<TARGET_FILE:zubsdk_cdecl> $<TARGET_FILE:zubsdk_call_test>
       -- ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(zubsdk_call_test_on_a_cdecl_dll PROPERTIES TIMEOUT 120)
   add_test(NAME companion_on_a_stdcall_and_a_cdecl_dll
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/calling_convention_test.sh
       $<TARGET_FILE:mz4ao> $<TARGET_FILE:zubsdk> $<TARGET_FILE:zubsdk_cdecl>
       ${CMAKE_CURRENT_BINARY_DIR}/calling_convention ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(companion_on_a_stdcall_and_a_cdecl_dll PROPERTIES TIMEOUT 300)
 endif()
 
 # mz4ao.exe from a shell: streams, statuses, the swap and the installed folder.
@@ -75,6 +79,7 @@ add_test(NAME companion_cli_windows
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/companion_cli_test.sh
     $<TARGET_FILE:mz4ao> $<TARGET_FILE:read_ao_floor> $<TARGET_FILE:zubsdk_constant>
     ${CMAKE_BINARY_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(companion_cli_windows PROPERTIES TIMEOUT 300)
 
 # mz4ao check-library on the DLLs a user may hold: its own package's, the other bitness's (from
 # the other build, when scripts/build-windows names it), one lacking a function, one with
@@ -153,6 +158,7 @@ add_test(NAME check_library_cli_windows
     win${ZUB_WINDOWS_BITS} $<TARGET_FILE:zubsdk_incomplete>
     /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/libc.so.6 "ELF shared library, 64-bit"
     ${other} ${other_build} ${decorated} ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(check_library_cli_windows PROPERTIES TIMEOUT 120)
 
 add_test(NAME companion_library_problems_windows
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/library_problems_test.sh $<TARGET_FILE:mz4ao>
@@ -187,6 +193,7 @@ add_executable(console_text_test ${CMAKE_CURRENT_LIST_DIR}/console_text_test.cpp
 target_link_libraries(console_text_test PRIVATE console_text GTest::gtest_main)
 add_dependencies(console_text_test zubsim)
 add_test(NAME console_text_test COMMAND console_text_test)
+set_tests_properties(console_text_test PROPERTIES TIMEOUT 120)
 
 # The Windows Installer package, installed, upgraded from an earlier one and removed under Wine.
 if(TARGET msi)

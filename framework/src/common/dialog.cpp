@@ -19,19 +19,6 @@ const DialogTemplate* FindTemplate(unsigned id) {
   return nullptr;
 }
 
-// What a screen reader hears of a text put into a field: after the field's label, if it has one,
-// as a reader names a focused field, so that a bare number says what it is; the result field has
-// none, its texts naming their operation.
-std::u16string Announcement(const DialogTemplate* form, unsigned id, std::u16string_view text) {
-  if (form != nullptr) {
-    for (const ControlTemplate& entry : form->controls) {
-      if (entry.kind == ControlClass::kStatic && entry.labelFor == id)
-        return detail::OneLine(entry.text) + u": " + std::u16string(text);
-    }
-  }
-  return std::u16string(text);
-}
-
 }  // namespace
 
 void DDX_Control(CDataExchange* dx, unsigned id, CWnd& wrapper) {
@@ -143,8 +130,11 @@ void CDialog::SetItemText(unsigned id, std::u16string_view text) {
   detail::Control* control = FindControl(id);
   if (control == nullptr) return;
   control->setText(text);
-  if (control->entry().announced && !text.empty())
-    window_->announce(id, Announcement(FindTemplate(templateId_), id, text));
+  if (control->entry().announced && !text.empty()) {
+    const DialogTemplate* form = FindTemplate(templateId_);
+    window_->announce(
+        id, form != nullptr ? detail::AnnouncementOf(*form, id, text) : std::u16string(text));
+  }
 }
 
 int CDialog::ShowMessageBox(const CWnd* owner, std::u16string_view text,

@@ -22,6 +22,12 @@ std::u16string OneLine(std::u16string_view text);
 // label, and for a control with neither.
 std::u16string AccessibleNameOf(const DialogTemplate& form, const ControlTemplate& control);
 
+// What a screen reader hears of a text put into the field with this id: after the field's label
+// (on one line) and a colon, as a reader names a focused field, so that a bare number says what
+// it is; the text alone for a field without a label (the result field, whose texts name their
+// operation).
+std::u16string AnnouncementOf(const DialogTemplate& form, unsigned id, std::u16string_view text);
+
 enum class FormKey { kEnter, kEscape };
 
 // The command (a control id, clicked) that a key pressed in the form's window gives: Escape the
