@@ -137,3 +137,13 @@ add_executable(console_text_test ${CMAKE_CURRENT_LIST_DIR}/console_text_test.cpp
 target_link_libraries(console_text_test PRIVATE console_text GTest::gtest_main)
 add_dependencies(console_text_test zubsim)
 add_test(NAME console_text_test COMMAND console_text_test)
+
+# mz4ao and zubsim on a console of their own, hidden and shown: a key is waited for only where
+# one can be pressed. A console window needs Wine's desktop, on an X server.
+add_executable(console_hold_test ${CMAKE_CURRENT_LIST_DIR}/windows/console_hold_test.cpp)
+target_link_libraries(console_hold_test PRIVATE GTest::gtest_main)
+add_dependencies(console_hold_test mz4ao zubsim)
+add_test(NAME console_hold_test
+  COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:console_hold_test>)
+set_tests_properties(console_hold_test PROPERTIES RESOURCE_LOCK wine_desktop TIMEOUT 240)
