@@ -146,6 +146,10 @@ run "$mz4ao" '/?'
 if [[ $status -ne 0 ]] || ! cmp -s "$scratch/out" "$scratch/help"; then
   fail "/?: status $status, out $(head -n 2 "$scratch/out")"
 fi
+# zubsim beside it takes it after its command too.
+run "$(dirname "$mz4ao")/zubsim.exe" show '/?'
+[[ $status -eq 0 && "$(head -n 1 "$scratch/out")" == "Usage: zubsim "* ]] ||
+  fail "zubsim show /?: status $status, out $(head -n 2 "$scratch/out"), err $(cat "$scratch/err")"
 # csv and the record end their lines in CR LF too.
 if grep -qv $'\r$' "$scratch/record.csv"; then
   fail "the record's lines: $(od -c "$scratch/record.csv" | head -n 3)"
