@@ -48,7 +48,7 @@ set_tests_properties(win32_form_e2e PROPERTIES
 # the desktop's with what CE does instead.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_test(NAME form_calls_are_ce_calls
-    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/ce_calls_test.sh ${CMAKE_NM}
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/ce_calls_test.sh ${CMAKE_NM} ${CMAKE_OBJDUMP}
       ${PROJECT_SOURCE_DIR}/framework/src/win32/coredll_exports.txt
       ${PROJECT_SOURCE_DIR}/framework/src/win32/desktop_only_calls.txt
       ${PROJECT_SOURCE_DIR}/README.md "${zubsdk_functions_text}"
