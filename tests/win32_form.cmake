@@ -54,7 +54,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
       ${PROJECT_SOURCE_DIR}/README.md "${zubsdk_functions_text}"
       $<TARGET_FILE:framework> $<TARGET_FILE:framework_template> $<TARGET_FILE:framework_placement>
       $<TARGET_FILE:framework_rules> $<TARGET_FILE:framework_main> $<TARGET_FILE:shell_dialog>
-      $<TARGET_FILE:operations> $<TARGET_FILE:loaded_library> $<TARGET_OBJECTS:resources>
+      $<TARGET_FILE:operations> $<TARGET_FILE:loaded_library> $<TARGET_FILE:system_text>
+      $<TARGET_OBJECTS:resources>
       $<TARGET_OBJECTS:mz4_ao_poweron_safe>)
 endif()
 
