@@ -58,8 +58,8 @@ set(utf8cpp_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake/utf8cpp
   CACHE PATH "utf8cpp's CMake files")
 
 # Each binary's version block, with the maker's name and notice from LICENSE, and for a
-# program its manifest (resources/windows/program.manifest.in; FORM adds Common Controls 6 and
-# per-monitor DPI awareness):
+# program its manifest (resources/windows/program.manifest.in, long paths for every program;
+# FORM adds Common Controls 6 and per-monitor DPI awareness):
 #   zub_windows_resources(TARGET DESCRIPTION TEXT [PROGRAM | FORM])
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ZUB_COPYRIGHT REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
 string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" ZUB_COMPANY "${ZUB_COPYRIGHT}")
@@ -79,6 +79,7 @@ function(zub_windows_resources target)
   set(ZUB_RC_DESCRIPTION "${arg_DESCRIPTION}")
   set(ZUB_RC_MANIFEST "")
   set(ZUB_RC_FORM_MANIFEST "")
+  set(ZUB_RC_FORM_SETTINGS_MANIFEST "")
   if(type STREQUAL SHARED_LIBRARY)
     set(ZUB_RC_FILE ${ZUB_RC_NAME}.dll)
     set(ZUB_RC_FILETYPE VFT_DLL)
@@ -89,9 +90,12 @@ function(zub_windows_resources target)
   if(arg_FORM)
     set(ZUB_RC_NAME mz4_ao_poweron_safe)  # the form's resources are an object library's
     set(ZUB_RC_FILE mz4_ao_poweron_safe.exe)
-    file(READ ${windows}/form.manifest.part ZUB_RC_FORM_MANIFEST)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${windows}/form.manifest.part)
-    string(REGEX REPLACE "\n$" "" ZUB_RC_FORM_MANIFEST "${ZUB_RC_FORM_MANIFEST}")
+    foreach(part IN ITEMS form form_settings)
+      file(READ ${windows}/${part}.manifest.part text)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${windows}/${part}.manifest.part)
+      string(TOUPPER ZUB_RC_${part}_MANIFEST variable)
+      string(REGEX REPLACE "\n$" "" ${variable} "${text}")
+    endforeach()
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_windows)
   if(arg_PROGRAM OR arg_FORM)

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console_text.h"
@@ -52,15 +55,27 @@ std::string MachineName(const LibraryImage& image) {
   return "machine " + Hex(image.machineNumber);
 }
 
-// `name` as __stdcall decorates it: the function's name, '@' and its argument bytes, with a
-// leading underscore as the C compilers of 32-bit Windows write it, or without.
-bool IsDecorated(const std::string& exported, const std::string& function) {
-  std::string_view name(exported);
-  if (name.starts_with('_') && !function.starts_with('_')) name.remove_prefix(1);
-  if (!name.starts_with(function) || name.size() < function.size() + 2) return false;
-  const std::string_view bytes = name.substr(function.size() + 1);
-  return name[function.size()] == '@' &&
-         std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; });
+// How 32-bit Windows C compilers decorate a function's name: __cdecl with a leading underscore
+// (_f), __stdcall with '@' and its argument bytes after it, with that underscore or without
+// (_f@8, f@8).
+enum class Decoration { kNone, kCdecl, kStdcall };
+
+const char* ConventionOf(Decoration decoration) {
+  return decoration == Decoration::kCdecl ? "__cdecl" : "__stdcall";
+}
+
+// The decoration of `exported` as the name of `function`; kNone for the plain name or another.
+Decoration DecorationOf(std::string_view exported, std::string_view function) {
+  const bool underscore = exported.starts_with('_') && !function.starts_with('_');
+  if (underscore) exported.remove_prefix(1);
+  if (!exported.starts_with(function)) return Decoration::kNone;
+  if (exported.size() == function.size())
+    return underscore ? Decoration::kCdecl : Decoration::kNone;
+  const std::string_view bytes = exported.substr(function.size() + 1);
+  if (exported[function.size()] != '@' || bytes.empty() ||
+      !std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return Decoration::kNone;
+  return Decoration::kStdcall;
 }
 
 // The package or build whose programs load this library, if any, or why none does.
@@ -70,7 +85,9 @@ struct Fit {
   std::string note;  // what the names cannot tell
 };
 
-Fit FittingPackage(const LibraryImage& image, bool decorated) {
+// `decorated`: the convention whose decoration the names carry where only decorated names give
+// some of the functions, else kNone.
+Fit FittingPackage(const LibraryImage& image, Decoration decorated) {
   if (!image.isLibrary) return {std::nullopt, "it is a program, not a library", ""};
   // The likeliest wrong file on a PC: the one the controller itself loads.
   if (image.windowsCe || ControllersMachine(image) != nullptr)
@@ -81,12 +98,12 @@ Fit FittingPackage(const LibraryImage& image, bool decorated) {
                 "the win32 or win64 package",
             ""};
   if (image.format == ImageFormat::kPe) {
-    if (image.machine == ImageMachine::kX86_64) return {"the win64 package", "", ""};
-    if (image.machine == ImageMachine::kX86 && decorated)
+    if (image.machine == ImageMachine::kX86 && decorated != Decoration::kNone)
       return {std::nullopt,
-              "its names carry the __stdcall decoration, and the win32 package imports the "
-              "plain names",
+              std::string("its names carry the ") + ConventionOf(decorated) +
+                  " decoration, and the win32 package imports the plain names",
               ""};
+    if (image.machine == ImageMachine::kX86_64) return {"the win64 package", "", ""};
     if (image.machine == ImageMachine::kX86)
       return {"the win32 package", "",
               "plain names do not tell the calling convention, and need not: the win32 package "
@@ -122,22 +139,32 @@ LibraryVerdict JudgeLibrary(const std::string& name, std::span<const std::byte> 
 
   const std::set<std::string> exported(image.exports.begin(), image.exports.end());
   std::vector<std::string> missing;
-  std::optional<std::string> decoration;  // a decorated name it exports, as an example
+  // A decorated name it exports, as an example, and its convention.
+  std::optional<std::pair<std::string, Decoration>> decoration;
   std::size_t plain = 0;
   for (const std::string function : kZubsdkFunctions) {
     const bool hasPlain = exported.contains(function);
-    const auto decorated =
-        std::find_if(image.exports.begin(), image.exports.end(),
-                     [&](const std::string& e) { return IsDecorated(e, function); });
-    if (decorated != image.exports.end() && !decoration) decoration = *decorated;
+    bool hasDecorated = false;
+    if (image.format == ImageFormat::kPe && image.bits == 32) {  // x64 decorates no name
+      for (const std::string& exportedName : image.exports) {
+        const Decoration found = DecorationOf(exportedName, function);
+        if (found == Decoration::kNone) continue;
+        hasDecorated = true;
+        if (!decoration) decoration.emplace(exportedName, found);
+        break;
+      }
+    }
     if (hasPlain) ++plain;
-    if (!hasPlain && decorated == image.exports.end()) missing.push_back(function);
+    if (!hasPlain && !hasDecorated) missing.push_back(function);
   }
-  const bool decoratedOnly = decoration.has_value() && plain < kFunctionCount - missing.size();
+  const Decoration decoratedOnly = decoration && plain < kFunctionCount - missing.size()
+                                       ? decoration->second
+                                       : Decoration::kNone;
   if (decoration)
-    report += "names: with the __stdcall decoration (" + *decoration + ")\n";
+    report += std::string("names: with the ") + ConventionOf(decoration->second) + " decoration (" +
+              decoration->first + ")\n";
   else if (image.format == ImageFormat::kPe)
-    report += "names: plain, without the __stdcall decoration\n";
+    report += "names: plain, without a __cdecl or __stdcall decoration\n";
   if (missing.empty()) {
     report += "functions: all " + std::to_string(kFunctionCount) + "\n";
   } else if (missing.size() == kFunctionCount) {

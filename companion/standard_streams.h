@@ -16,8 +16,9 @@ void WriteStandardStreamsAsBytes();
 std::vector<std::string> ArgumentsInUtf8(int argc, char* argv[]);
 
 // Called as the program ends: when the program has its console to itself (started from
-// Explorer, whose console closes as the program ends) and a person types into it, says so and
-// waits for a key, so that the text can be read. Does nothing elsewhere, nor for a script's run.
+// Explorer, whose console closes as the program ends), its window is on the screen and its
+// standard input is that console, says so and waits for a key, so that the text can be read.
+// Does nothing elsewhere: not for a script's run, a hidden start, a service or redirected input.
 void HoldOwnConsoleOpen();
 
 }  // namespace companion

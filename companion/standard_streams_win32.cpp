@@ -40,19 +40,25 @@ std::vector<std::string> ArgumentsInUtf8(int argc, char* argv[]) {
 
 namespace {
 
-// Wine's console is the Unix terminal it was started from, which outlives the program, though
-// no Windows process shares it.
-bool UnderWine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+// Someone can press a key only in a console window on the screen: not in one started hidden
+// (a scheduled task, a script's hidden run), nor on a window station no user sees (a service,
+// a task run without a logged-on user). Wine's console in the Unix terminal has no window.
+bool ConsoleWindowIsSeen() {
+  const HWND window = ::GetConsoleWindow();
+  if (window == nullptr || !::IsWindowVisible(window)) return false;
+  USEROBJECTFLAGS station{};
+  DWORD size = 0;
+  return ::GetUserObjectInformationW(::GetProcessWindowStation(), UOI_FLAGS, &station,
+                                     sizeof station, &size) &&
+         (station.dwFlags & WSF_VISIBLE) != 0;
 }
 
 }  // namespace
 
 void HoldOwnConsoleOpen() {
   DWORD processes[2];
-  if (::GetConsoleProcessList(processes, 2) != 1 || ::GetConsoleWindow() == nullptr || UnderWine())
-    return;
+  if (::GetConsoleProcessList(processes, 2) != 1 || !ConsoleWindowIsSeen()) return;
+  // Input redirected from a file or pipe reads no key from the window.
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input == nullptr || input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &mode)) return;

@@ -14,6 +14,7 @@
 
 #include "lock_signature.h"
 #include "rack_file.h"
+#include "system_text_win32.h"
 
 namespace zubsim {
 
@@ -23,16 +24,9 @@ constexpr const wchar_t* kProgramFolder = L"mz4_ao_poweron_safe";
 // Two readings of the boot time in one boot differ by clock corrections only.
 constexpr long long kBootTolerance = 60;  // seconds
 
+// In UTF-8, as the path is: the system's message in its own language.
 std::string Describe(const std::filesystem::path& file, std::string_view what, DWORD error) {
-  char text[512] = "";
-  ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                   text, sizeof text, nullptr);
-  std::string message = text;
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return file.string() + ": " + std::string(what) + ": " + message;
+  return file.string() + ": " + std::string(what) + ": " + iolib::SystemMessage(error);
 }
 
 const wchar_t* NonEmptyEnv(const wchar_t* name) {

@@ -8,6 +8,13 @@
 // waits.
 #include "zubsdk.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include "console_text.h"
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -32,15 +39,31 @@ struct Rack {
   zubsim::RackError::Stops stops = zubsim::RackError::Stops::EveryCall;
 };
 
+// One line on standard error, as the program's own lines beside it are written: on Windows a
+// console shows every character of it whatever its code page, and a file gets CR LF. A stream
+// in text mode makes the CR itself; the companion's are in binary mode.
+void SayOnStandardError(const std::string &line) {
+#ifdef _WIN32
+  std::fflush(stderr);
+  const int descriptor = _fileno(stderr);
+  const int mode = descriptor >= 0 ? _setmode(descriptor, _O_BINARY) : -1;
+  if (mode != -1 && mode != _O_BINARY) _setmode(descriptor, mode);
+  companion::WriteText(stderr, line + (mode == _O_BINARY ? "\r\n" : "\n"));
+#else
+  std::fputs((line + '\n').c_str(), stderr);
+#endif
+}
+
 void Report(Rack &rack, const std::string &reason, zubsim::RackError::Stops stops) {
   if (rack.reported == reason) return;
   rack.reported = reason;
   rack.stops = stops;
   // A path in the reason may hold anything, a line break or an escape sequence.
-  std::fprintf(stderr, "libzubsdk: %s; %s until this is mended\n",
-               platform::VisibleText(reason).c_str(),
-               stops == zubsim::RackError::Stops::Changes ? "every call that changes the rack fails"
-                                                          : "every call fails");
+  SayOnStandardError("libzubsdk: " + platform::VisibleText(reason) + "; " +
+                     (stops == zubsim::RackError::Stops::Changes
+                          ? "every call that changes the rack fails"
+                          : "every call fails") +
+                     " until this is mended");
 }
 
 // Mended once a call of the kind the fault stopped has gone through.

@@ -1,4 +1,5 @@
 // zubsim: looks at and handles the simulated rack that libzubsdk shares between programs.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -155,7 +156,10 @@ bool Confirmed(const zubsim::SharedRack& rack) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  const bool help = args.size() == 1 && (args[0] == "--help" || args[0] == "-h");
+  // Help wherever it is asked for, after a command too (on Windows /? is --help).
+  const bool help = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+  });
   if (help || (args.size() == 1 && args[0] == "--version")) {
     const auto& v = kProgramVersion;
     const std::string text = help ? Usage()

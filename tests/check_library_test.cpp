@@ -26,9 +26,12 @@ std::vector<std::string> Without(std::vector<std::string> names, const std::stri
   return names;
 }
 
-std::vector<std::string> Decorated(const std::vector<std::string>& names) {
+// The names as a 32-bit compiler decorates them: before + name + after.
+std::vector<std::string> Decorated(const std::vector<std::string>& names,
+                                   const std::string& before = "_",
+                                   const std::string& after = "@8") {
   std::vector<std::string> decorated;
-  for (const std::string& name : names) decorated.push_back("_" + name + "@8");
+  for (const std::string& name : names) decorated.push_back(before + name + after);
   return decorated;
 }
 
@@ -168,8 +171,9 @@ TEST(CheckLibraryTest, SaysFormatBitnessNamesMissingFunctionsAndWhatFits) {
        Pe(0x14c, false, kAll),
        kWin64,
        false,
-       {"Windows DLL (PE32), 32-bit, x86", "names: plain, without the __stdcall decoration",
-        "fits: the win32 package", "calls a __stdcall and a __cdecl DLL alike",
+       {"Windows DLL (PE32), 32-bit, x86",
+        "names: plain, without a __cdecl or __stdcall decoration", "fits: the win32 package",
+        "calls a __stdcall and a __cdecl DLL alike",
         "this mz4ao (win64): does not fit; take the win32 package"}},
       {"the 64-bit DLL, by the win32 program",
        Pe(0x8664, true, kAll),
@@ -189,6 +193,24 @@ TEST(CheckLibraryTest, SaysFormatBitnessNamesMissingFunctionsAndWhatFits) {
        false,
        {"names: with the __stdcall decoration (_uart_Open@8)", "functions: all 14",
         "fits: no package or build: its names carry the __stdcall decoration"}},
+      {"decorated __stdcall names without the underscore",
+       Pe(0x14c, false, Decorated(kAll, "", "@12")),
+       kWin32,
+       false,
+       {"names: with the __stdcall decoration (uart_Open@12)", "functions: all 14",
+        "fits: no package or build: its names carry the __stdcall decoration"}},
+      {"decorated __cdecl names",
+       Pe(0x14c, false, Decorated(kAll, "_", "")),
+       kWin32,
+       false,
+       {"names: with the __cdecl decoration (_uart_Open)", "functions: all 14",
+        "fits: no package or build: its names carry the __cdecl decoration, and the win32 "
+        "package imports the plain names"}},
+      {"a 64-bit DLL's names with an underscore, which x64 does not decorate",
+       Pe(0x8664, true, Decorated(kAll, "_", "")),
+       kWin64,
+       false,
+       {"names: plain", "functions: none of the 14"}},
       {"decorated names beside the plain ones",
        Pe(0x14c, false,
           [] {
@@ -242,7 +264,7 @@ TEST(CheckLibraryTest, SaysFormatBitnessNamesMissingFunctionsAndWhatFits) {
           }()),
        kWin32,
        false,
-       {"names: plain, without the __stdcall decoration", "functions: none of the 14"}},
+       {"names: plain, without a __cdecl or __stdcall decoration", "functions: none of the 14"}},
       {"the Linux library, by the Linux program",
        Elf(true, false, 62, kAll),
        kLinux,

@@ -48,13 +48,14 @@ set_tests_properties(win32_form_e2e PROPERTIES
 # the desktop's with what CE does instead.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   add_test(NAME form_calls_are_ce_calls
-    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/ce_calls_test.sh ${CMAKE_NM}
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/ce_calls_test.sh ${CMAKE_NM} ${CMAKE_OBJDUMP}
       ${PROJECT_SOURCE_DIR}/framework/src/win32/coredll_exports.txt
       ${PROJECT_SOURCE_DIR}/framework/src/win32/desktop_only_calls.txt
       ${PROJECT_SOURCE_DIR}/docs/design.md "${zubsdk_functions_text}"
       $<TARGET_FILE:framework> $<TARGET_FILE:framework_template> $<TARGET_FILE:framework_placement>
       $<TARGET_FILE:framework_rules> $<TARGET_FILE:framework_main> $<TARGET_FILE:shell_dialog>
-      $<TARGET_FILE:operations> $<TARGET_FILE:loaded_library> $<TARGET_OBJECTS:resources>
+      $<TARGET_FILE:operations> $<TARGET_FILE:loaded_library> $<TARGET_FILE:system_text>
+      $<TARGET_OBJECTS:resources>
       $<TARGET_OBJECTS:mz4_ao_poweron_safe>)
 endif()
 

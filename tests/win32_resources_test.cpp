@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -83,7 +84,7 @@ std::string ManifestOf(const std::wstring& path) {
   return text;
 }
 
-TEST_P(BinaryResourcesTest, ManifestStatesTheSystemsTheLevelAndForTheFormItsLooksAndDpi) {
+TEST_P(BinaryResourcesTest, ManifestStatesTheSystemsTheLevelLongPathsAndForTheFormItsLooksAndDpi) {
   const std::wstring path = BesideThisTest(GetParam().file);
   const std::string manifest = ManifestOf(path);
   if (GetParam().manifest == Manifest::kNone) {
@@ -114,6 +115,15 @@ TEST_P(BinaryResourcesTest, ManifestStatesTheSystemsTheLevelAndForTheFormItsLook
   context.lpResourceName = MAKEINTRESOURCEW(1);
   const HANDLE activation = CreateActCtxW(&context);
   ASSERT_NE(activation, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+  // Every program takes paths past MAX_PATH where the system allows them: the setting as the
+  // loader reads it, which it finds only under its own namespace.
+  wchar_t setting[16] = {};
+  SIZE_T length = 0;
+  EXPECT_TRUE(QueryActCtxSettingsW(0, activation,
+                                   L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                                   L"longPathAware", setting, std::size(setting), &length))
+      << "error " << GetLastError();
+  EXPECT_STREQ(setting, L"true");
   ReleaseActCtx(activation);
 }
 

@@ -61,6 +61,7 @@ if(ZUB_WINDOWS_BITS EQUAL 32)
     VISIBILITY_INLINES_HIDDEN ON
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/cdecl
     ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/cdecl)
+  target_link_libraries(zubsdk_cdecl PRIVATE console_text)
   zub_name_as_the_makers_dll(zubsdk_cdecl CDECL)
   add_test(NAME zubsdk_call_test_on_a_cdecl_dll
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/windows/beside_dll.sh
@@ -188,10 +189,11 @@ add_test(NAME windows_binaries_carry_the_stack_protector
       "$objdump" -t "$binary" | grep -q '__stack_chk_fail' || { echo "no stack protector: $binary"; exit 1; }
     done]=] sh ${CMAKE_OBJDUMP} ${shipped})
 
-# mz4ao's text to a console and to a file, and zubsim's (beside it in bin/) to a console.
+# mz4ao's text to a console and to a file, zubsim's (beside it in bin/) to a console, and the
+# simulated library's line beside mz4ao's to both.
 add_executable(console_text_test ${CMAKE_CURRENT_LIST_DIR}/console_text_test.cpp)
 target_link_libraries(console_text_test PRIVATE console_text GTest::gtest_main)
-add_dependencies(console_text_test zubsim)
+add_dependencies(console_text_test zubsim mz4ao)
 add_test(NAME console_text_test COMMAND console_text_test)
 set_tests_properties(console_text_test PROPERTIES TIMEOUT 120)
 
@@ -208,3 +210,13 @@ if(TARGET msi)
   set_tests_properties(windows_installer_installs_upgrades_and_removes PROPERTIES
     RESOURCE_LOCK wine_desktop TIMEOUT 300)
 endif()
+
+# mz4ao and zubsim on a console of their own, hidden and shown: a key is waited for only where
+# one can be pressed. A console window needs Wine's desktop, on an X server.
+add_executable(console_hold_test ${CMAKE_CURRENT_LIST_DIR}/windows/console_hold_test.cpp)
+target_link_libraries(console_hold_test PRIVATE GTest::gtest_main)
+add_dependencies(console_hold_test mz4ao zubsim)
+add_test(NAME console_hold_test
+  COMMAND xvfb-run -a -s "-screen 0 1024x768x24"
+    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:console_hold_test>)
+set_tests_properties(console_hold_test PROPERTIES RESOURCE_LOCK wine_desktop TIMEOUT 240)

@@ -84,6 +84,12 @@ run "$zubsim" --help
 [[ $status -eq 0 && "$out" == Usage:* && -z "$err" ]] || fail "--help: status $status"
 run "$zubsim" --version
 [[ $status -eq 0 && "$out" == "zubsim 1.0.0.1"$'\n'"I/O library: "*" (the simulated rack)" && -z "$err" ]] || fail "--version: status $status, out '$out'"
+# Help after a command too, as mz4ao gives it.
+for args in "show --help" "reset --yes -h" "power-cycle -h" "frobnicate --help"; do
+  # shellcheck disable=SC2086
+  run "$zubsim" $args
+  [[ $status -eq 0 && "$out" == Usage:* && -z "$err" ]] || fail "'$args': status $status, err '$err'"
+done
 for args in --help --version; do
   status=0
   "$zubsim" $args >/dev/full 2>"$scratch/err" || status=$?

@@ -142,6 +142,18 @@ cd - >/dev/null
 run "$scratch/swap/$(basename "$mz4ao")" check-library
 [[ ! -s "$scratch/err" ]] || fail "a warning with the DLL beside the program: $(cat "$scratch/err")"
 
+# The simulated library's message holds the system's reason as UTF-8 in any language: in
+# French a lock file that is a folder is "Accès refusé", whose accents the ANSI code page gives
+# as other bytes.
+mkdir -p "$scratch/fr/rack.toml.port"
+status=0
+ZUBSIM_RACK=$scratch/fr/rack.toml LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 "${wine[@]}" "$mz4ao" read-ao \
+  >"$scratch/out" 2>"$scratch/err" || status=$?
+if [[ $status -ne 1 ]] || ! grep -q '^libzubsdk: ' "$scratch/err" ||
+  ! iconv -f UTF-8 -t UTF-8 "$scratch/err" >/dev/null 2>&1; then
+  fail "the library's reason in French: status $status, err $(od -c "$scratch/err" | head -n 8)"
+fi
+
 # /? asks for the help, as Windows programs take it.
 run "$mz4ao" --help
 cp "$scratch/out" "$scratch/help"
@@ -149,6 +161,10 @@ run "$mz4ao" '/?'
 if [[ $status -ne 0 ]] || ! cmp -s "$scratch/out" "$scratch/help"; then
   fail "/?: status $status, out $(head -n 2 "$scratch/out")"
 fi
+# zubsim beside it takes it after its command too.
+run "$(dirname "$mz4ao")/zubsim.exe" show '/?'
+[[ $status -eq 0 && "$(head -n 1 "$scratch/out")" == "Usage: zubsim "* ]] ||
+  fail "zubsim show /?: status $status, out $(head -n 2 "$scratch/out"), err $(cat "$scratch/err")"
 # csv and the record end their lines in CR LF too.
 if grep -qv $'\r$' "$scratch/record.csv"; then
   fail "the record's lines: $(od -c "$scratch/record.csv" | head -n 3)"

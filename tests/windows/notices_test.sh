@@ -5,6 +5,7 @@
 # names the binary. The pieces are read from each binary's debug information (the source files
 # and headers its code came from); the notice each needs is Debian's, from the installed
 # packages' copyright files: the copyright lines and the licence text of the matching stanza.
+# The runtime's parts that Debian's files do not name are found by the binary's symbols.
 set -euo pipefail
 exec python3 - "$@" <<'PY'
 import fnmatch, os, re, subprocess, sys
@@ -117,6 +118,32 @@ def files_of(binary):
             table = None
     return files
 
+# Parts of the static libstdc++ that Debian's copyright files do not name, found by their
+# symbols: the library keeps the names of its inner namespaces, and the float and double
+# conversions are theirs. Each with the copyright lines of its sources and the licence it is
+# taken under, whose standard text a Debian file of another package holds.
+runtime_parts = [
+    ("fast_float", r"_GLOBAL__N_1\d+fast_float\d|\b_ZSt10from_charsPKcS0_R[fd]St12chars_format\b",
+     ["Copyright (c) 2021 The fast_float authors"], ("nlohmann-json3-dev", "Expat")),
+    ("Ryu", r"_GLOBAL__N_1\d+ryu\d|\b_ZSt8to_charsPcS_[fd]\b",
+     ["Copyright 2018 Ulf Adams"], ("libutfcpp-dev", "BSL-1.0")),
+]
+
+def runtime_notices(symbols):
+    """What the notices of the runtime parts that the symbols show must hold."""
+    found = {}
+    for part, pattern, copyrights, (package, licence) in runtime_parts:
+        if not re.search(pattern, symbols):
+            continue
+        texts = list(copyrights)
+        licences = debian_copyright(package)[1]
+        if licence not in licences:
+            failures.append(f"{package}: no text for the licence {licence}, which {part} needs")
+        else:
+            texts.append(licences[licence])
+        found[part] = texts
+    return found
+
 def symbols_of(binary):
     dump = subprocess.run([objdump, "-t", binary], capture_output=True, text=True).stdout
     return dump
@@ -144,9 +171,13 @@ for binary in binaries:
                 wanted[text].add(path)
     # The GCC runtime has no debug information of its own: its unwinder and support routines
     # show in the symbols.
+    symbols = symbols_of(binary)
     if re.search(r"\b(_Unwind_\w+|__gxx_personality_\w+|___chkstk_ms|__stack_chk_fail)\b",
-                 symbols_of(binary)):
+                 symbols):
         wanted["GCC Runtime Library Exception"].add("(the GCC runtime)")
+    for part, texts in runtime_notices(symbols).items():
+        for text in texts:
+            wanted[text].add(f"({part}, in libstdc++)")
     if not wanted:
         failures.append(f"{name}: no other software found in it; is its debug information gone?")
     for text, paths in sorted(wanted.items()):

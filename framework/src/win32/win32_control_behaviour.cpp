@@ -25,20 +25,25 @@ struct Accessibility {
 };
 
 template <typename Function>
-Function Exported(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+Function As(FARPROC found) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(found));
 }
 
+// Each name is looked up in a GetProcAddress call of its own, as the CE calls test reads them.
 const Accessibility* LoadAccessibility() {
   static const Accessibility loaded = [] {
     const HMODULE oleacc = ::LoadLibraryExW(L"oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     const HMODULE oleaut = ::LoadLibraryExW(L"oleaut32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     Accessibility found;
-    found.createStandard =
-        Exported<decltype(found.createStandard)>(oleacc, "CreateStdAccessibleObject");
-    found.resultFrom = Exported<decltype(found.resultFrom)>(oleacc, "LresultFromObject");
-    found.allocateString = Exported<decltype(found.allocateString)>(oleaut, "SysAllocString");
+    if (oleacc != nullptr) {
+      found.createStandard =
+          As<decltype(found.createStandard)>(::GetProcAddress(oleacc, "CreateStdAccessibleObject"));
+      found.resultFrom =
+          As<decltype(found.resultFrom)>(::GetProcAddress(oleacc, "LresultFromObject"));
+    }
+    if (oleaut != nullptr)
+      found.allocateString =
+          As<decltype(found.allocateString)>(::GetProcAddress(oleaut, "SysAllocString"));
     return found;
   }();
   const bool complete = loaded.createStandard && loaded.resultFrom && loaded.allocateString;
