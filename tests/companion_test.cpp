@@ -229,6 +229,16 @@ const FormCase kFormCases[] = {
      &ModuleOperations::ReadPowerOnValue},
 };
 
+// The form's calls as the companion makes them: it hands each read a cell that no value
+// fills, where the form hands 0.0, to see whether the library filled it.
+Log WithPresetCells(Log calls) {
+  for (std::string& call : calls) {
+    if (const std::size_t at = call.find("cell=0)"); at != std::string::npos)
+      call.replace(at, 7, "cell=nan)");
+  }
+  return calls;
+}
+
 TEST(CompanionCallsTest, SameLibraryCallsAsTheFormsButton) {
   for (const FormCase& c : kFormCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -251,7 +261,7 @@ TEST(CompanionCallsTest, SameLibraryCallsAsTheFormsButton) {
     Log log;
     fakes::RecordingLibrary library(log);
     const Outcome outcome = RunCompanion(c.args, library);
-    EXPECT_EQ(log, formCalls);
+    EXPECT_EQ(log, WithPresetCells(formCalls));
     EXPECT_EQ(outcome.out, expectedOut);
     EXPECT_EQ(outcome.err, trace.Text());
     EXPECT_EQ(outcome.status, 0);
@@ -292,7 +302,7 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
     fakes::RecordingLibrary library(log);
     library.results = failing;
     const Outcome outcome = RunCompanion(c.args, library);
-    EXPECT_EQ(log, formCalls);
+    EXPECT_EQ(log, WithPresetCells(formCalls));
     EXPECT_EQ(outcome.status, companion::kExitRunFailed);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, expectedErr);
@@ -407,16 +417,16 @@ TEST(CompanionListTest, RunsOncePerAddressInOrderEachWithItsOwnPort) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(log, (Log{
                      "uart_Open(\"\")",
-                     "zub_ReadModuleSafeValueAO(port,5,2,8,cell=0)",
+                     "zub_ReadModuleSafeValueAO(port,5,2,8,cell=nan)",
                      "uart_Close(port)",
                      "uart_Open(\"\")",
-                     "zub_ReadModuleSafeValueAO(port,5,3,8,cell=0)",
+                     "zub_ReadModuleSafeValueAO(port,5,3,8,cell=nan)",
                      "uart_Close(port)",
                      "uart_Open(\"\")",
-                     "zub_ReadModuleSafeValueAO(port,1,2,8,cell=0)",
+                     "zub_ReadModuleSafeValueAO(port,1,2,8,cell=nan)",
                      "uart_Close(port)",
                      "uart_Open(\"\")",
-                     "zub_ReadModuleSafeValueAO(port,1,3,8,cell=0)",
+                     "zub_ReadModuleSafeValueAO(port,1,3,8,cell=nan)",
                      "uart_Close(port)",
                  }));
   EXPECT_EQ(outcome.out,
@@ -632,22 +642,26 @@ TEST_F(CompanionRecordTest, OneLinePerRunAppendedAfterTheHeader) {
       RunCompanion({"config-wdt", "--slot", "1", "--timeout", "40", "--log", path}, library).status,
       0);
   const std::vector<std::string> lines = Lines();
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], companion::kRecordHeader);
-  // After time, user, host and library.
+  // After time, user, host and library. Each change is begun before its call.
+  const std::string begun = ",begun," + std::string(companion::kBegunMessage);
   auto tail = [](const std::string& line) {
     std::size_t at = 0;
     for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
     return line.substr(at);
   };
-  EXPECT_EQ(tail(lines[1]), "write-ao,3,0,2.5,,failed,Write AO error");
-  EXPECT_EQ(tail(lines[2]), "write-ao,3,1,2.5,,failed,Write AO error");
-  EXPECT_EQ(tail(lines[3]), "config-wdt,1,,,40,ok,");
+  EXPECT_EQ(tail(lines[1]), "write-ao,3,0,2.5," + begun);
+  EXPECT_EQ(tail(lines[2]), "write-ao,3,0,2.5,,failed,Write AO error");
+  EXPECT_EQ(tail(lines[3]), "write-ao,3,1,2.5," + begun);
+  EXPECT_EQ(tail(lines[4]), "write-ao,3,1,2.5,,failed,Write AO error");
+  EXPECT_EQ(tail(lines[5]), "config-wdt,1,,,40" + begun);
+  EXPECT_EQ(tail(lines[6]), "config-wdt,1,,,40,ok,");
   // The time carries its offset: 2026-12-20T14:05:09+01:00.
-  EXPECT_EQ(lines[3].find(','), 25u);
-  EXPECT_EQ(lines[3][10], 'T');
-  EXPECT_TRUE(lines[3][19] == '+' || lines[3][19] == '-') << lines[3];
-  EXPECT_EQ(lines[3][22], ':');
+  EXPECT_EQ(lines[6].find(','), 25u);
+  EXPECT_EQ(lines[6][10], 'T');
+  EXPECT_TRUE(lines[6][19] == '+' || lines[6][19] == '-') << lines[6];
+  EXPECT_EQ(lines[6][22], ':');
 }
 
 TEST_F(CompanionRecordTest, ARunThatCannotKeepItsRecordCallsNothing) {
@@ -1486,14 +1500,15 @@ TEST_F(CompanionRecordTest, AVerifyThatFailsIsRecordedAsARunOfItsOwn) {
                    module);
   EXPECT_EQ(outcome.status, 1);
   const std::vector<std::string> lines = Lines();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   auto tail = [](const std::string& line) {
     std::size_t at = 0;
     for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
     return line.substr(at);
   };
-  EXPECT_EQ(tail(lines[1]), "write-safe,3,1,3.5,,ok,");
-  EXPECT_EQ(tail(lines[2]), "verify,3,1,3.5009766,,failed,\"wrote 3.5000, read back 3.5010\"");
+  EXPECT_TRUE(tail(lines[1]).starts_with("write-safe,3,1,3.5,,begun,")) << lines[1];
+  EXPECT_EQ(tail(lines[2]), "write-safe,3,1,3.5,,ok,");
+  EXPECT_EQ(tail(lines[3]), "verify,3,1,3.5009766,,failed,\"wrote 3.5000, read back 3.5010\"");
 }
 
 TEST_F(CompanionRackTest, ABackupRestoredOntoAnEmptiedModuleComparesEqual) {
