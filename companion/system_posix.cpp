@@ -22,7 +22,7 @@ namespace {
 // The signal that asked to stop, or 0.
 volatile std::sig_atomic_t stopSignal = 0;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[std::size(kStopSignals)] {};
+struct sigaction previousActions[std::size(kStopSignals)]{};
 volatile std::sig_atomic_t handled[std::size(kStopSignals)] = {};
 
 void OnStopSignal(int signal) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -380,6 +382,8 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
       {{"read-ao", "-q", "--channel", "0-1"}, "", "", "42.0\n42.0\n", ""},
       {{"get-wdt-config", "--quiet"}, "", "", "4000000000\n", ""},
       {with(write, {"-q", "--slot", "3", "--channel", "1"}), "", "", "1.0\n", ""},
+      {with(write, {"-q", "--slot", "3", "--channel", "1"}), "", "zub_WriteAO", "\n",
+       "mz4ao: slot 3 channel 1: Write AO error (zub_WriteAO returned 0)\n"},
       {{"read-safe", "-q"},
        "",
        "zub_ReadModuleSafeValueAO",
@@ -581,30 +585,44 @@ TEST(CompanionDryRunTest, ShowsTheArgumentsItWouldSend) {
   EXPECT_EQ(log, Log{});
 }
 
-// --- Ctrl-C: the run stops after the current address ---------------------------
+// --- Ctrl-C, SIGTERM, SIGHUP: the run stops after the current address -------------
 
 TEST(CompanionInterruptTest, StopsAfterTheCurrentAddressWithItsPortClosed) {
-  Log log;
-  fakes::RecordingLibrary recording(log);
-  recording.results["zub_ReadAO"] = 0;  // every read fails, so the summary counts them
-  // Ctrl-C during the read at channel 2.
-  recording.onCall = [](const iolib::Call& call) {
-    if (call.kind == iolib::CallKind::ReadValue && call.channel == 2) companion::RequestStop();
+  const struct {
+    int stop;
+    int status;
+    std::string said;
+  } cases[] = {
+      {companion::kStopInterrupt, 130, "interrupted"},
+      {companion::kStopTerminate, 143, "terminated"},
+      {companion::kStopHangUp, 129, "hung up"},
   };
-  const Outcome outcome = RunCompanion(
-      {"read-ao", "--slot", "1", "--total-channels", "8", "--channel", "0-7"}, recording);
-  EXPECT_EQ(outcome.status, companion::kExitInterrupted);
-  EXPECT_EQ(log.size(), 9u);  // channels 0, 1 and 2, each opened, read and closed
-  EXPECT_EQ(log.back(), "uart_Close(port)");
-  EXPECT_TRUE(
-      outcome.err.ends_with("mz4ao: slot 1 channel 2: Read AO error (zub_ReadAO returned 0)\n"
-                            "mz4ao: interrupted: 3 of 8 runs done, 3 failed; the port is closed\n"))
-      << outcome.err;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    Log log;
+    fakes::RecordingLibrary recording(log);
+    recording.results["zub_ReadAO"] = 0;  // every read fails, so the summary counts them
+    // The stop comes during the read at channel 2.
+    recording.onCall = [&c](const iolib::Call& call) {
+      if (call.kind == iolib::CallKind::ReadValue && call.channel == 2)
+        companion::RequestStop(c.stop);
+    };
+    const Outcome outcome = RunCompanion(
+        {"read-ao", "--slot", "1", "--total-channels", "8", "--channel", "0-7"}, recording);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(log.size(), 9u);  // channels 0, 1 and 2, each opened, read and closed
+    EXPECT_EQ(log.back(), "uart_Close(port)");
+    EXPECT_TRUE(
+        outcome.err.ends_with("mz4ao: slot 1 channel 2: Read AO error (zub_ReadAO returned 0)\n"
+                              "mz4ao: " +
+                              c.said + ": 3 of 8 runs done, 3 failed; the port is closed\n"))
+        << outcome.err;
 
-  // The next run starts afresh.
-  log.clear();
-  EXPECT_EQ(RunCompanion({"read-ao", "--channel", "0:1"}, recording).status, 1);
-  EXPECT_EQ(log.size(), 6u);
+    // The next run starts afresh.
+    log.clear();
+    EXPECT_EQ(RunCompanion({"read-ao", "--channel", "0:1"}, recording).status, 1);
+    EXPECT_EQ(log.size(), 6u);
+  }
 }
 
 // --- --log: the commissioning record ----------------------------------------------
@@ -796,6 +814,9 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Log log;
     fakes::RecordingLibrary library(log);
+    // A command line taken by mistake stops at its first call, so that a watch without end
+    // fails here instead of running on.
+    library.onCall = [](const iolib::Call&) { companion::RequestStop(); };
     const Outcome outcome = RunCompanion(c.args, library);
     EXPECT_EQ(outcome.status, companion::kExitUsage);
     EXPECT_EQ(log, Log{});
@@ -1084,13 +1105,15 @@ TEST_F(CompanionRackTest, RefusedValueCallsNothing) {
 
 // A module's memory as a stand-in: what is written is read back through its
 // converter, which rounds to a step and may be off by an offset; the
-// watchdog keeps at most maxTimeout. Writes of the failing channels fail.
+// watchdog keeps at most maxTimeout. Writes of the failing channels fail, and
+// reads of the unread ones.
 class ModuleStandIn final : public iolib::IoLibrary {
  public:
   float step = 0.0f;
   float offset = 0.0f;
   std::uint32_t maxTimeout = 0xFFFFFFFFu;
   std::set<std::int32_t> failingChannels;
+  std::set<std::int32_t> unreadChannels;
   Log calls;
   std::map<std::tuple<char, std::int32_t, std::int32_t>, float> cells;  // kind, slot, channel
   std::map<std::int32_t, std::uint32_t> timeouts;
@@ -1160,6 +1183,7 @@ class ModuleStandIn final : public iolib::IoLibrary {
   }
   std::int32_t Read(const char* name, char kind, std::int32_t s, std::int32_t c, float* v) {
     calls.push_back(name);
+    if (unreadChannels.count(c) != 0) return 0;
     *v = cells[{kind, s, c}];
     return 1;
   }
@@ -1446,6 +1470,94 @@ TEST(CompanionPlanTest, CompareReportsEveryDifferenceAndWritesNothing) {
       << outcome.out;
 }
 
+// A library that answers a read with success and fills nothing gave no value: every read
+// command, every check of a write and every row compared fails so, whatever value was written.
+TEST(CompanionVerifyTest, AReadThatFillsNothingFails) {
+  const std::string noValue = "the library said it read, but gave no value\n";
+  const PlanFile zeros(kPlanHeader + "3,1,clear,,,4\n3,1,write-safe,0,,4\n" +
+                       "3,1,write-poweron,0,,4\n5,,config-wdt,,0,\n");
+  const Args channel = {"--slot", "3", "--total-channels", "4", "--channel", "1"};
+  auto with = [&channel](std::initializer_list<std::string> args) {
+    Args all(args);
+    all.insert(all.begin() + 1, channel.begin(), channel.end());
+    return all;
+  };
+  const struct {
+    Args args;
+    std::string err;  // the program's own lines
+    std::string out;
+  } cases[] = {
+      {with({"read-ao"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"read-safe"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"read-poweron"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {{"get-wdt-config", "--slot", "5"}, "mz4ao: slot 5: " + noValue, ""},
+      {with({"read-ao", "-q"}), "mz4ao: slot 3 channel 1: " + noValue, "\n"},
+      {with({"read-safe", "--format", "plan"}), "mz4ao: slot 3 channel 1: " + noValue,
+       "command,slot,channel,value,timeout,total_channels\n"},
+      {with({"clear", "--verify"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"write-ao", "--value", "0", "--verify"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"write-safe", "--value", "0", "--verify"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"write-poweron", "--value", "0", "--verify"}), "mz4ao: slot 3 channel 1: " + noValue,
+       ""},
+      {{"config-wdt", "--slot", "5", "--timeout", "0", "--verify"},
+       "mz4ao: slot 5: " + noValue,
+       ""},
+      {{"compare", zeros.path()},
+       "mz4ao: slot 3 channel 1: " + noValue + "mz4ao: slot 3 channel 1: " + noValue +
+           "mz4ao: slot 3 channel 1: " + noValue + "mz4ao: slot 5: " + noValue +
+           "mz4ao: compared 4 of 4 rows of " + zeros.path() + ": 0 differ; 4 failed\n",
+       ""},
+      {{"apply", zeros.path(), "--keep-going"},
+       "mz4ao: slot 3 channel 1: " + noValue + "mz4ao: slot 3 channel 1: " + noValue +
+           "mz4ao: slot 3 channel 1: " + noValue + "mz4ao: slot 5: " + noValue +
+           "mz4ao: applied 4 of 4 rows of " + zeros.path() + ", each read back; 4 failed\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Log log;
+    fakes::RecordingLibrary library(log);
+    library.fillsCell = false;
+    library.replyBytes = "!00QB484";  // a module with the power-on read
+    const Outcome outcome = RunCompanion(c.args, library);
+    EXPECT_EQ(outcome.status, companion::kExitRunFailed);
+    EXPECT_EQ(OwnLines(outcome.err), c.err);
+    EXPECT_EQ(outcome.out, c.out);
+  }
+
+  // The same library filling its cells with zeros verifies them.
+  Log log;
+  fakes::RecordingLibrary library(log);
+  library.cellValue = 0.0f;
+  library.watchdogTimeout = 0;
+  const Outcome outcome = RunCompanion({"compare", zeros.path()}, library);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+// A read that failed is left out of a backup, so that what is left is a plan to apply.
+TEST(CompanionPlanTest, ABackupLeavesOutTheReadsThatFailed) {
+  ModuleStandIn module;
+  module.cells[{'s', 3, 0}] = 1.5f;
+  module.cells[{'s', 3, 1}] = 2.5f;
+  module.cells[{'s', 3, 2}] = -1.0f;
+  module.unreadChannels = {1};
+  const Outcome backup = RunCompanion(
+      {"read-safe", "--slot", "3", "--total-channels", "4", "--channel", "0-2", "--format", "plan"},
+      module);
+  EXPECT_EQ(backup.status, companion::kExitRunFailed);
+  EXPECT_EQ(backup.out,
+            "command,slot,channel,value,timeout,total_channels\n"
+            "write-safe,3,0,1.5,,4\nwrite-safe,3,2,-1.0,,4\n");
+  EXPECT_EQ(OwnLines(backup.err),
+            "mz4ao: slot 3 channel 1: Read Safe ValueAO error (zub_ReadModuleSafeValueAO "
+            "returned 0)\n");
+  const PlanFile plan(backup.out);
+  ModuleStandIn emptied;
+  const Outcome restored = RunCompanion({"apply", plan.path()}, emptied);
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(emptied.cells[std::make_tuple('s', 3, 2)], -1.0f);
+}
+
 TEST(CompanionPollTest, WatchGivesTimestampedRoundsApart) {
   Log log;
   fakes::RecordingLibrary library(log);
@@ -1473,6 +1585,29 @@ TEST(CompanionPollTest, WatchGivesTimestampedRoundsApart) {
   };
   EXPECT_GE(millis(times[4]) - millis(times[0]), 150) << times[0] << " " << times[4];
   EXPECT_EQ(LibraryCalls(log).size(), 3u * 2 * 3);
+}
+
+// A round that runs long is followed at once, and the rounds keep time from there: the rounds
+// it overran are not made up for back to back.
+TEST(CompanionPollTest, AStalledRoundRestartsTheSchedule) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPeriod = std::chrono::milliseconds(100);
+  Log log;
+  fakes::RecordingLibrary library(log);
+  std::vector<Clock::time_point> starts;
+  library.onCall = [&starts, kPeriod](const iolib::Call& call) {
+    if (call.kind != iolib::CallKind::ReadValue) return;
+    starts.push_back(Clock::now());
+    if (starts.size() == 1) std::this_thread::sleep_for(4 * kPeriod);  // the first round stalls
+  };
+  const Outcome outcome =
+      RunCompanion({"read-ao", "-q", "--watch", "0.1", "--count", "5"}, library);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(starts.size(), 5u);
+  // The second round right after the stall; each after it a period on.
+  EXPECT_LT(starts[1] - starts[0], 5 * kPeriod);
+  for (std::size_t round = 2; round < starts.size(); ++round)
+    EXPECT_GE(starts[round] - starts[round - 1], kPeriod * 4 / 5) << "round " << round + 1;
 }
 
 TEST_F(CompanionRecordTest, TimesUnderUtcEndInPlusZero) {
