@@ -77,10 +77,7 @@ class CallRecorder : public IoLibrary {
   virtual void Record(const Call& call) = 0;
   // Told each call before it is made, its arguments in place; false withholds it: the call then
   // answers 0 (Open no handle) without being made, and is recorded so.
-  virtual bool Begin(const Call& call) {
-    (void)call;
-    return true;
-  }
+  virtual bool Begin(const Call& /*call*/) { return true; }
 
  private:
   // One per kind: the call recorded, answered through `forward` or by the recorder itself.

@@ -100,6 +100,15 @@ write "$log"
 (ulimit -f 1 && fill_up "$log" && whole "$log" "$runs") || fail "under a file size limit"
 write "$log"
 whole "$log" "$(($(wc -l <"$log") - 1))" || fail "the run after the limit"
+# A change whose begun line cannot be written is not made: the module keeps its value.
+log=$scratch/no-room.csv
+for _ in 1 2 3 4 5; do value=2 write "$log"; done
+lines=$(wc -l <"$log")
+(ulimit -f 1 && value=8 write "$log" && [[ $status -eq 1 && $err == "mz4ao: cannot add to the record $log: "* ]]) ||
+  fail "a change without room for its begun line: status $status, err '$err'"
+[[ $(wc -l <"$log") -eq $lines ]] || fail "a change without room for its begun line: the record grew"
+run "$mz4ao" read-ao --slot 3 --total-channels 4 --channel 0 -q
+[[ $(cat "$scratch/out") == 2.0 ]] || fail "a change without room for its begun line was made: $(cat "$scratch/out")"
 mkdir "$small"
 if mount -t tmpfs -o size=16k,mode=0700 tmpfs "$small" 2>/dev/null; then
   log=$small/record.csv
