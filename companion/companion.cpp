@@ -199,6 +199,7 @@ class Runs {
         }
       }
       OneRound();
+      if (invocation_.watchSeconds) report_.Flush();
     }
   }
 

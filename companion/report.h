@@ -76,6 +76,8 @@ class Report {
   void Run(const RunOutcome& run);
   // A line of the program's own on standard error, after its name.
   void Say(std::string_view text);
+  // What standard output holds so far, to its reader: a watch's round reaches a pipe as it ends.
+  void Flush() { std::fflush(out_); }
 
  private:
   void Text(const RunOutcome& run);

@@ -85,12 +85,14 @@ SIGTERM 15:5 143 terminated
 SIGHUP 1:5 129 hung_up
 CASES
 
-# Between the rounds of a watch on the simulated rack, the wait is cut short.
+# Between the rounds of a watch on the simulated rack, the wait is cut short. Each round's
+# lines reach a file as the round ends.
 for signal in TERM:terminated HUP:hung_up; do
   said=${signal#*:} signal=${signal%:*}
   "$mz4ao" read-ao --watch 30 -q >"$scratch/out" 2>"$scratch/err" &
   pid=$!
   for _ in $(seq 200); do [[ -s $scratch/out ]] && break; sleep 0.05; done
+  [[ -s $scratch/out ]] || fail "SIG$signal during a watch: the first round's line did not reach its reader"
   kill -s "$signal" "$pid"
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   kill -s KILL "$pid" 2>/dev/null && fail "SIG$signal during a watch: still running after 5 s"
