@@ -449,7 +449,10 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
   const int status =
       Runs(invocation, library, out, err, std::move(record), std::move(plan), std::move(planName))
           .All();
-  return Flushed(out, err) ? status : kExitRunFailed;
+  // A stopped run says so by its status even when its output can no longer be written, as a
+  // terminal that hung up cannot be.
+  const bool stopped = status == StopStatus() && StopRequested();
+  return Flushed(out, err) || stopped ? status : kExitRunFailed;
 }
 
 }  // namespace companion

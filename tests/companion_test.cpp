@@ -625,6 +625,27 @@ TEST(CompanionInterruptTest, StopsAfterTheCurrentAddressWithItsPortClosed) {
   }
 }
 
+#ifndef _WIN32
+// SIGHUP from a terminal that has gone: standard output can no longer be written, and the
+// status still says what stopped the run.
+TEST(CompanionInterruptTest, AHangUpKeepsItsStatusWhenTheOutputIsLost) {
+  Log log;
+  fakes::RecordingLibrary recording(log);
+  recording.onCall = [](const iolib::Call& call) {
+    if (call.kind == iolib::CallKind::ReadValue) companion::RequestStop(companion::kStopHangUp);
+  };
+  std::FILE* gone = std::fopen("/dev/full", "w");
+  ASSERT_NE(gone, nullptr);
+  fakes::CapturedStream err;
+  std::string arguments[] = {"mz4ao", "read-ao", "--channel", "0-3"};
+  char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(),
+                  arguments[3].data(), nullptr};
+  EXPECT_EQ(companion::Run(4, argv, recording, gone, err.stream()), companion::kStopHangUp);
+  std::fclose(gone);
+  EXPECT_NE(err.Text().find("mz4ao: hung up: 1 of 4 runs done"), std::string::npos) << err.Text();
+}
+#endif
+
 // --- --log: the commissioning record ----------------------------------------------
 
 class CompanionRecordTest : public testing::Test {
