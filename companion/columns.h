@@ -33,9 +33,15 @@ inline constexpr std::string_view kCallColumn = "call";  // the library call tha
 inline constexpr std::string_view kTimeColumn = "time";
 inline constexpr std::array kReportColumnNames = {kTotalChannelsColumn, kCallColumn, kTimeColumn};
 
-// The result column's two words.
+// The result column's words: a run's outcome, and in the record the line written before a call
+// that changes a module, which the outcome's line follows.
 inline constexpr std::string_view kResultOk = "ok";
 inline constexpr std::string_view kResultFailed = "failed";
+inline constexpr std::string_view kResultBegun = "begun";
+// A begun line's message, for a reader who finds it without its outcome.
+inline constexpr std::string_view kBegunMessage =
+    "about to write; without its outcome line the program ended during this write: check the "
+    "module";
 
 constexpr bool JoinedWithCommas(std::span<const std::string_view> names, std::string_view text) {
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -29,6 +29,8 @@ namespace companion {
 
 namespace {
 
+inline constexpr std::u16string_view kNoValueRead = u"the library said it read, but gave no value";
+
 // One run of the command, with its own port.
 void RunOnce(const operations::OperationEntry& operation, operations::ModuleOperations& operations,
              ConsoleDialog& dialog) {
@@ -39,6 +41,18 @@ void RunOnce(const operations::OperationEntry& operation, operations::ModuleOper
     dialog.ReportError(error.GetErrorMessage());
   } catch (const std::exception&) {
     dialog.ReportError(fw::CException().GetErrorMessage());
+  }
+}
+
+// What ended a run early, as its last line says.
+std::string_view StopReason() {
+  switch (StopStatus()) {
+    case kStopTerminate:
+      return "terminated";
+    case kStopHangUp:
+      return "hung up";
+    default:
+      return "interrupted";
   }
 }
 
@@ -112,6 +126,7 @@ class Runs {
       if (ReadBackOf(*row.command)->tracesModuleQuery) trace = true;
     }
     if (trace) progress_.EraseBeforeEachRun();
+    if (record_) library_.beforeChange = [this](const iolib::Call& call) { return Begun(call); };
   }
 
   int All() {
@@ -133,11 +148,11 @@ class Runs {
     }
     progress_.Erase();
     if (interrupted_) {
-      report_.Say("interrupted: " + std::to_string(done_) + " of " + Of() + " runs done, " +
-                  std::to_string(failures_) + " failed; the port is closed");
+      report_.Say(std::string(StopReason()) + ": " + std::to_string(done_) + " of " + Of() +
+                  " runs done, " + std::to_string(failures_) + " failed; the port is closed");
     }
     Summary();
-    return interrupted_                                         ? kExitInterrupted
+    return interrupted_                                         ? StopStatus()
            : failures_ != 0 || differences_ != 0 || recordLost_ ? kExitRunFailed
                                                                 : kExitSuccess;
   }
@@ -171,8 +186,10 @@ class Runs {
       if (round != 0) {
         if (!invocation_.watchSeconds || (invocation_.rounds && round == *invocation_.rounds))
           return;
+        // A round that ran past the next one's start is followed at once, and the rounds
+        // keep time from there: no round is made up for.
+        next = std::max(next + period, Clock::now());
         // Ctrl-C ends the wait too, within a tenth of a second.
-        next += period;
         while (!stopped_ && Clock::now() < next) {
           if (StopRequested()) {
             stopped_ = interrupted_ = true;
@@ -181,9 +198,9 @@ class Runs {
           std::this_thread::sleep_for(
               std::min<Clock::duration>(next - Clock::now(), std::chrono::milliseconds(50)));
         }
-        if (Clock::now() > next + period) next = Clock::now();  // a round that ran long
       }
       OneRound();
+      if (invocation_.watchSeconds) report_.Flush();
     }
   }
 
@@ -216,6 +233,7 @@ class Runs {
             "module holds");
     } else {
       RunOutcome run = Execute(*step.command, step);
+      if (recordLost_) return;  // the change was withheld
       const bool written = run.ok;
       const RunValues values = run.values;
       if (!Finish(run)) return;
@@ -277,6 +295,7 @@ class Runs {
     dialog_.StartRun();
     library_.StartRun();
     progress_.BeforeRun();
+    running_ = &command;
     RunOnce(*operations::OperationOf(command.button), operations_, dialog_);
     time_ = TimeText(Now());
 
@@ -284,6 +303,12 @@ class Runs {
         step.slot,        step.channel,   command.name, library_.Values(), dialog_.Error().empty(),
         dialog_.Result(), dialog_.Error()};
     if (step.channel) run.totalChannels = step.totalChannels;
+    if (library_.GaveNoValue()) {
+      // What the form would show is the cell as the library was handed it.
+      run.ok = false;
+      run.result = {};
+      run.error = kNoValueRead;
+    }
     if (!run.ok) run.call = library_.FailedCall();
     run.time = time_;
     if (invocation_.dryRun) {
@@ -297,15 +322,32 @@ class Runs {
   bool Finish(const RunOutcome& run) {
     report_.Run(run);
     if (!run.ok && !(run.check && run.error.empty())) ++failures_;
-    std::string error;
-    if (record_ && !record_->Add(run, error)) {
-      report_.Say("cannot add to the record " + platform::VisibleText(*invocation_.logPath) + ": " +
-                  platform::VisibleText(error) + "; stopped after " + std::to_string(done_) +
-                  " of " + Of() + " runs");
-      stopped_ = recordLost_ = true;
-      return false;
+    return Recorded(run);
+  }
+
+  // The record's line of what a call is about to change, before it is made: a program ended
+  // before the outcome's line leaves this one. False withholds the call.
+  bool Begun(const iolib::Call& call) {
+    RunOutcome run{call.slot, std::nullopt, running_->name, {}, false, {}, {}};
+    if (call.kind == iolib::CallKind::WriteValue) {
+      run.channel = call.channel;
+      run.totalChannels = call.totalChannels;
+      run.values.value = call.value;
+    } else if (call.kind == iolib::CallKind::WriteWatchdog) {
+      run.values.timeout = static_cast<std::uint32_t>(call.timeout);
     }
-    return true;
+    run.begun = true;
+    return Recorded(run);
+  }
+
+  bool Recorded(const RunOutcome& run) {
+    std::string error;
+    if (!record_ || record_->Add(run, error)) return true;
+    report_.Say("cannot add to the record " + platform::VisibleText(*invocation_.logPath) + ": " +
+                platform::VisibleText(error) + "; stopped after " + std::to_string(done_) + " of " +
+                Of() + " runs");
+    stopped_ = recordLost_ = true;
+    return false;
   }
 
   // A plan's last line: what was done.
@@ -332,6 +374,7 @@ class Runs {
   Report report_;
   std::optional<Record> record_;
   std::string time_;
+  const CommandRow* running_ = nullptr;  // the command whose operation runs now
   std::uint64_t done_ = 0;
   std::uint64_t failures_ = 0;
   std::uint64_t differences_ = 0;
@@ -387,6 +430,7 @@ int Run(int argc, char* argv[], iolib::IoLibrary& library, std::FILE* out, std::
 }
 
 int Run(int argc, char* argv[], const LibraryOpener& open, std::FILE* out, std::FILE* err) {
+  IgnoreFileSizeSignal();
   const auto parsed = ParseCommandLine(argc, argv);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     Print(err, std::string(kProgramName) + ": " + error->reason + "\n" + UsageText() + "Try '" +
@@ -436,7 +480,10 @@ int Run(int argc, char* argv[], const LibraryOpener& open, std::FILE* out, std::
   const int status =
       Runs(invocation, library, out, err, std::move(record), std::move(plan), std::move(planName))
           .All();
-  return Flushed(out, err) ? status : kExitRunFailed;
+  // A stopped run says so by its status even when its output can no longer be written, as a
+  // terminal that hung up cannot be.
+  const bool stopped = status == StopStatus() && StopRequested();
+  return Flushed(out, err) || stopped ? status : kExitRunFailed;
 }
 
 }  // namespace companion

@@ -106,8 +106,8 @@ void AppendRunFields(std::string& line, const RunOutcome& run) {
   if (run.values.value) line += NumberText(*run.values.value);
   line += ',';
   if (run.values.timeout) AppendNumber(line, *run.values.timeout);
-  line.append(",").append(run.ok ? kResultOk : kResultFailed).append(",");
-  AppendCsvField(line, MessageOf(run));
+  line.append(",").append(run.begun ? kResultBegun : run.ok ? kResultOk : kResultFailed);
+  AppendCsvField(line.append(","), run.begun ? kBegunMessage : MessageOf(run));
 }
 
 Report::Report(const Invocation& invocation, std::FILE* out, std::FILE* err, Progress& progress,

@@ -32,6 +32,8 @@ struct RunOutcome {
   // A value read back by --verify or compare: in text, shown only when it
   // differs, as the result when it is a difference, as the error when not.
   bool check = false;
+  // A record line written before a call that changes the module, which its outcome follows.
+  bool begun = false;
 };
 
 // ISO 8601 with the offset and milliseconds: 2026-12-20T14:05:09.042+01:00.
@@ -74,6 +76,8 @@ class Report {
   void Run(const RunOutcome& run);
   // A line of the program's own on standard error, after its name.
   void Say(std::string_view text);
+  // What standard output holds so far, to its reader: a watch's round reaches a pipe as it ends.
+  void Flush() { std::fflush(out_); }
 
  private:
   void Text(const RunOutcome& run);

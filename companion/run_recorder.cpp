@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace companion {
 
@@ -17,17 +18,35 @@ std::string NumberText(float value) {
 RunRecorder::RunRecorder(iolib::IoLibrary* library)
     : CallRecorder(library), dryRun_(library == nullptr) {
   fillsCell = false;
+  presetsCells = true;
   // Never dereferenced: a dry run only passes it back to itself.
   openedHandle = reinterpret_cast<iolib::Handle>(0xD0D0);
+}
+
+bool ChangesModule(iolib::CallKind kind) {
+  using iolib::CallKind;
+  return kind == CallKind::WriteValue || kind == CallKind::WriteWatchdog ||
+         kind == CallKind::Watchdog;
+}
+
+bool RunRecorder::Begin(const iolib::Call& call) {
+  return !beforeChange || !ChangesModule(call.kind) || beforeChange(call);
 }
 
 void RunRecorder::Record(const iolib::Call& call) {
   using iolib::CallKind;
   if (call.kind == CallKind::WriteValue) values_.value = call.value;
-  if (call.valueRead) values_.value = call.valueRead;
   if (call.kind == CallKind::WriteWatchdog)
     values_.timeout = static_cast<std::uint32_t>(call.timeout);
-  if (call.timeoutRead) values_.timeout = call.timeoutRead;
+  // The cells were preset to what no module holds (a dry run leaves them as the form set them).
+  const bool unfilled = !dryRun_ && ((call.valueRead && std::isnan(*call.valueRead)) ||
+                                     call.timeoutRead == iolib::kUnfilledTimeout);
+  if (unfilled) {
+    gaveNoValue_ = true;
+  } else {
+    if (call.valueRead) values_.value = call.valueRead;
+    if (call.timeoutRead) values_.timeout = call.timeoutRead;
+  }
   // An open that fails says so by its handle, a close decides nothing, and the form goes on
   // whatever the slot's selection answers.
   const bool decides =

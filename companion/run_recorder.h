@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,20 +34,34 @@ class RunRecorder final : public iolib::CallRecorder {
   // The last call that answered 0: the library gives no error code, so its name is all a
   // failure can say beyond the form's text. Empty when every call succeeded.
   std::string_view FailedCall() const { return failed_; }
+  // A read that answered success but left its cell as it was given: the value the form shows
+  // then is none the module gave.
+  bool GaveNoValue() const { return gaveNoValue_; }
   void StartRun() {
     values_ = {};
     calls_.clear();
     failed_ = {};
+    gaveNoValue_ = false;
   }
+
+  // Told before each call that changes a module, with what it will send; false withholds the
+  // call, which then fails unmade.
+  std::function<bool(const iolib::Call&)> beforeChange;
 
  private:
   void Record(const iolib::Call& call) override;
+  bool Begin(const iolib::Call& call) override;
 
   bool dryRun_;
   RunValues values_;
   std::vector<std::string> calls_;
   std::string_view failed_;
+  bool gaveNoValue_ = false;
 };
+
+// The calls that change what a module holds or does: writes, and the watchdog's set, reset
+// and refresh.
+bool ChangesModule(iolib::CallKind kind);
 
 // A call as --dry-run shows it: uart_Open(""), zub_WriteAO(port, slot 3, channel 1, total
 // channels 4, value 2.5), zub_GetModuleWDTConfig(port, slot 3, cells), ...

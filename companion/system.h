@@ -16,9 +16,11 @@ bool IsTerminal(std::FILE* stream);
 // A stream that takes everything and keeps nothing; never null.
 std::FILE* NullStream();
 
-// Ctrl-C (SIGINT, or the console's Ctrl-C and Ctrl-Break on Windows) asks the
-// run to stop after the current address while a StopOnInterrupt lives; a
-// second one ends the program at once, as usual.
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP (on Windows the console's Ctrl-C, and
+// Ctrl-Break or its closing for SIGTERM) ask the run to stop after the current
+// address while a StopOnInterrupt lives; a second one ends the program at
+// once, as usual. One ignored when the program starts (a background job's
+// Ctrl-C, nohup's SIGHUP) stays ignored.
 class StopOnInterrupt {
  public:
   StopOnInterrupt();
@@ -27,8 +29,16 @@ class StopOnInterrupt {
   ~StopOnInterrupt();
 };
 bool StopRequested();
-// What Ctrl-C does; for tests, which cannot press it.
-void RequestStop();
+// What asked, as the exit status a shell gives a program it ended: 128 and the
+// signal's number (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).
+int StopStatus();
+inline constexpr int kStopInterrupt = 130, kStopTerminate = 143, kStopHangUp = 129;
+// What the signal of that status does; for tests, which cannot send one.
+void RequestStop(int status = kStopInterrupt);
+
+// A file size limit makes a write fail instead of ending the program (SIGXFSZ); nothing on
+// Windows.
+void IgnoreFileSizeSignal();
 
 // For the commissioning record, in UTF-8; a number or "unknown" when the
 // system has no name.

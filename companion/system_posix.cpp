@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "private_folder_posix.h"
@@ -19,10 +20,22 @@ namespace companion {
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-struct sigaction previousAction {};
+// The signal that asked to stop, or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(kStopSignals)]{};
+volatile std::sig_atomic_t handled[std::size(kStopSignals)] = {};
 
-void OnInterrupt(int) { stopRequested = 1; }
+void OnStopSignal(int signal) {
+  if (stopSignal == 0) stopSignal = signal;
+  // The second one, of any of them, takes the default way out.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (handled[i] != 0) ::sigaction(kStopSignals[i], &fallback, nullptr);
+  }
+}
 
 std::string Reason() { return std::strerror(errno); }
 
@@ -36,24 +49,36 @@ std::FILE* NullStream() {
 }
 
 StopOnInterrupt::StopOnInterrupt() {
-  stopRequested = 0;
-  ::sigaction(SIGINT, nullptr, &previousAction);
-  // A shell's background job has Ctrl-C ignored, so that it outlives the
-  // foreground: so it stays.
-  if (previousAction.sa_handler == SIG_IGN) return;
+  stopSignal = 0;
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    ::sigaction(kStopSignals[i], nullptr, &previousActions[i]);
+    handled[i] = previousActions[i].sa_handler != SIG_IGN;
+  }
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  // A call under way goes on; the second Ctrl-C takes the default way out.
-  action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
-  ::sigaction(SIGINT, &action, nullptr);
+  for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  // A call under way goes on.
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (handled[i] != 0) ::sigaction(kStopSignals[i], &action, nullptr);
+  }
 }
 
-StopOnInterrupt::~StopOnInterrupt() { ::sigaction(SIGINT, &previousAction, nullptr); }
+StopOnInterrupt::~StopOnInterrupt() {
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (handled[i] != 0) ::sigaction(kStopSignals[i], &previousActions[i], nullptr);
+    handled[i] = 0;
+  }
+}
 
-bool StopRequested() { return stopRequested != 0; }
+bool StopRequested() { return stopSignal != 0; }
 
-void RequestStop() { stopRequested = 1; }
+int StopStatus() { return 128 + (stopSignal != 0 ? stopSignal : SIGINT); }
+
+void RequestStop(int status) { stopSignal = status - 128; }
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 std::string UserName() {
   const uid_t uid = ::geteuid();

@@ -17,14 +17,34 @@ namespace companion {
 
 namespace {
 
-std::atomic<bool> stopRequested{false};
+// The exit status of what asked to stop, or 0.
+std::atomic<int> stopStatus{0};
 std::atomic<bool> interruptible{false};
+// Set once the run that was asked to stop has ended.
+HANDLE runEnded = nullptr;
 
 // Runs on a thread of its own that the console starts.
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || !interruptible) return FALSE;
+  if (!interruptible) return FALSE;
+  int status;
+  switch (event) {
+    case CTRL_C_EVENT:
+      status = kStopInterrupt;
+      break;
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      status = kStopTerminate;
+      break;
+    default:
+      return FALSE;
+  }
+  int none = 0;
   // The second one goes on to the default handler, which ends the program.
-  return stopRequested.exchange(true) ? FALSE : TRUE;
+  if (!stopStatus.compare_exchange_strong(none, status)) return FALSE;
+  // A closed console ends the process once this returns: the run gets the few seconds the
+  // system allows to stop after its address and close the port.
+  if (event == CTRL_CLOSE_EVENT && runEnded != nullptr) ::WaitForSingleObject(runEnded, 4000);
+  return TRUE;
 }
 
 std::string Utf8(const wchar_t* text) {
@@ -48,19 +68,26 @@ std::FILE* NullStream() {
 }
 
 StopOnInterrupt::StopOnInterrupt() {
-  stopRequested = false;
+  stopStatus = 0;
+  if (runEnded == nullptr) runEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (runEnded != nullptr) ::ResetEvent(runEnded);
   interruptible = true;
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 StopOnInterrupt::~StopOnInterrupt() {
   interruptible = false;
+  if (runEnded != nullptr) ::SetEvent(runEnded);
   ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
 
-bool StopRequested() { return stopRequested; }
+bool StopRequested() { return stopStatus != 0; }
 
-void RequestStop() { stopRequested = true; }
+int StopStatus() { return stopStatus != 0 ? stopStatus.load() : kStopInterrupt; }
+
+void RequestStop(int status) { stopStatus = status; }
+
+void IgnoreFileSizeSignal() {}
 
 std::string UserName() {
   wchar_t name[257] = {};

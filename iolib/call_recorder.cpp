@@ -31,14 +31,22 @@ void CallRecorder::ValueCall(Call& call, Handle port, std::int32_t slot, std::in
 
 template <typename Forward>
 std::int32_t CallRecorder::Answer(Call& call, Forward forward) {
-  call.result = library_ != nullptr ? forward(*library_) : Result(call.name);
+  if (!Begin(call)) {
+    call.result = 0;
+  } else {
+    call.result = library_ != nullptr ? forward(*library_) : Result(call.name);
+  }
   Record(call);
   return call.result;
 }
 
-template <typename Forward, typename Fill, typename Note>
-std::int32_t CallRecorder::AnswerRead(Call& call, Forward forward, Fill fill, Note note) {
-  if (library_ != nullptr) {
+template <typename Forward, typename Preset, typename Fill, typename Note>
+std::int32_t CallRecorder::AnswerRead(Call& call, Forward forward, Preset preset, Fill fill,
+                                      Note note) {
+  if (!Begin(call)) {
+    call.result = 0;
+  } else if (library_ != nullptr) {
+    if (presetsCells) preset();
     call.result = forward(*library_);
     if (call.result != 0) note();
   } else {
@@ -56,6 +64,11 @@ ZUBSDK_RESULT_Open CallRecorder::OnOpen(const char* name, ForwardOpen forward,
                                         ZUBSDK_PARAMETER_LIST(Open)) {
   Call call{CallKind::Open, name};
   if (connection != nullptr) call.connection = connection;
+  if (!Begin(call)) {
+    call.result = 0;
+    Record(call);
+    return nullptr;
+  }
   // Another library's handle is the one its later calls are told apart by.
   if (library_ != nullptr) openedHandle = (library_->*forward)(connection);
   call.result = openedHandle != nullptr ? 1 : 0;
@@ -111,7 +124,8 @@ ZUBSDK_RESULT_ReadValue CallRecorder::OnReadValue(const char* name, ForwardReadV
       [&](IoLibrary& library) {
         return (library.*forward)(port, slot, channel, totalChannels, value);
       },
-      [&] { *value = cellValue; }, [&] { call.valueRead = *value; });
+      [&] { *value = kUnfilledValue; }, [&] { *value = cellValue; },
+      [&] { call.valueRead = *value; });
 }
 
 ZUBSDK_RESULT_WriteWatchdog CallRecorder::OnWriteWatchdog(const char* name,
@@ -135,6 +149,7 @@ ZUBSDK_RESULT_ReadWatchdog CallRecorder::OnReadWatchdog(const char* name,
   return AnswerRead(
       call,
       [&](IoLibrary& library) { return (library.*forward)(port, slot, enabled, timeout, state); },
+      [&] { *enabled = *timeout = *state = kUnfilledTimeout; },
       [&] {
         *enabled = 1;
         *timeout = watchdogTimeout;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,12 @@ struct Call {
   std::optional<std::uint32_t> timeoutRead;  // ReadWatchdog: likewise
 };
 
+// What a read's cells hold before the call when the recorder presets them: no module holds a
+// NaN, and no timeout can be set this high, so a read that answers success and leaves them so
+// gave no value.
+inline constexpr float kUnfilledValue = std::numeric_limits<float>::quiet_NaN();
+inline constexpr std::uint32_t kUnfilledTimeout = 0xFFFFFFFFu;
+
 class CallRecorder : public IoLibrary {
  public:
   // Null: the recorder answers by itself.
@@ -58,6 +65,9 @@ class CallRecorder : public IoLibrary {
   std::uint32_t watchdogTimeout = 0;
   std::string replyBytes;
   Handle openedHandle = reinterpret_cast<Handle>(0x5a5a);
+  // A read passed on to another library has its cells set to kUnfilledValue and
+  // kUnfilledTimeout first, and the call notes what they hold after it.
+  bool presetsCells = false;
 
 #define IOLIB_RECORDED(kind, name) ZUBSDK_RESULT_##kind name ZUBSDK_PARAMETERS_##kind override;
   ZUBSDK_FUNCTIONS(IOLIB_RECORDED)
@@ -65,6 +75,9 @@ class CallRecorder : public IoLibrary {
 
  protected:
   virtual void Record(const Call& call) = 0;
+  // Told each call before it is made, its arguments in place; false withholds it: the call then
+  // answers 0 (Open no handle) without being made, and is recorded so.
+  virtual bool Begin(const Call& /*call*/) { return true; }
 
  private:
   // One per kind: the call recorded, answered through `forward` or by the recorder itself.
@@ -76,11 +89,12 @@ class CallRecorder : public IoLibrary {
 #undef IOLIB_ANSWER
 
   // The call answered through `forward` or by the recorder's own result, then recorded; a read
-  // also fills its cells by itself (`fill`), and `note` puts what they got into the call.
+  // has its cells preset (`preset`) before it is passed on, or fills them by itself (`fill`),
+  // and `note` puts what they got into the call.
   template <typename Forward>
   std::int32_t Answer(Call& call, Forward forward);
-  template <typename Forward, typename Fill, typename Note>
-  std::int32_t AnswerRead(Call& call, Forward forward, Fill fill, Note note);
+  template <typename Forward, typename Preset, typename Fill, typename Note>
+  std::int32_t AnswerRead(Call& call, Forward forward, Preset preset, Fill fill, Note note);
 
   std::int32_t Result(const char* name) const;
   void PortCall(Call& call, Handle port, std::int32_t slot) const;

@@ -69,6 +69,22 @@ if(NOT WIN32)  # a shell script with ldd
   add_test(NAME plan_cli COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/plan_cli_test.sh $<TARGET_FILE:mz4ao>
     $<$<BOOL:${ZUB_SANITIZE}>:sanitized>)
   set_tests_properties(plan_cli PROPERTIES TIMEOUT 120)
+
+  # A stand-in libzubsdk that fills no cell and can end its program at a chosen call, in a
+  # folder of its own to put first on LD_LIBRARY_PATH: the record when a run is ended partway,
+  # and reads that give no value.
+  add_library(zubsdk_unfilled SHARED ${CMAKE_CURRENT_LIST_DIR}/swap/zubsdk_unfilled.c)
+  target_compile_definitions(zubsdk_unfilled PRIVATE ZUBSDK_BUILDING)
+  target_link_libraries(zubsdk_unfilled PRIVATE iolib)
+  set_target_properties(zubsdk_unfilled PROPERTIES
+    OUTPUT_NAME zubsdk
+    SOVERSION 1
+    C_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/swap-unfilled)
+  add_test(NAME record_stops
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record_stops_test.sh $<TARGET_FILE:mz4ao>
+      $<TARGET_FILE_DIR:zubsdk_unfilled> $<TARGET_FILE:zubsim>)
+  set_tests_properties(record_stops PROPERTIES TIMEOUT 120 LABELS user)
 endif()
 
 if(NOT WIN32)  # bash, and the man page that only Linux installs

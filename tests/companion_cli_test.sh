@@ -118,7 +118,8 @@ python_check json 'len(rows) == 1 and {k: v for k, v in rows[0].items() if k != 
   get-wdt-config --slot 5
 
 # The commissioning record: one line per run after the header, successes and failures alike,
-# created private, appended to and never truncated; one that cannot be written makes no call.
+# each change begun by a line of its own before its call, created private, appended to and never
+# truncated; one that cannot be written makes no call.
 record=$scratch/commissioning.csv
 run "$mz4ao" write-ao "${slot3[@]}" --channel 3,4 --value 1.25 --log "$record"
 [[ $status -eq 1 && "$(stat -c %a "$record")" == 600 ]] || fail "record: status $status, mode $(stat -c %a "$record")"
@@ -127,8 +128,10 @@ python3 - "$record" "$simulated" "$(id -un)" "$(hostname)" <<'PY' || fail "recor
 import csv, re, sys
 path, library, user, host = sys.argv[1:]
 rows = list(csv.DictReader(open(path, newline="")))
+begun = "about to write; without its outcome line the program ended during this write: check the module"
 assert [(r["command"], r["channel"], r["value"], r["result"], r["message"]) for r in rows] == [
-    ("write-ao", "3", "1.25", "ok", ""), ("write-ao", "4", "1.25", "failed", "Write AO error"),
+    ("write-ao", "3", "1.25", "begun", begun), ("write-ao", "3", "1.25", "ok", ""),
+    ("write-ao", "4", "1.25", "begun", begun), ("write-ao", "4", "1.25", "failed", "Write AO error"),
     ("read-ao", "3", "1.25", "ok", "Read AO: 1.2500")], rows
 for r in rows:
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", r["time"]), r["time"]

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -222,6 +224,16 @@ const FormCase kFormCases[] = {
      &ModuleOperations::ReadPowerOnValue},
 };
 
+// The form's calls as the companion makes them: it hands each read a cell that no value
+// fills, where the form hands 0.0, to see whether the library filled it.
+Log WithPresetCells(Log calls) {
+  for (std::string& call : calls) {
+    if (const std::size_t at = call.find("cell=0)"); at != std::string::npos)
+      call.replace(at, 7, "cell=nan)");
+  }
+  return calls;
+}
+
 TEST(CompanionCallsTest, SameLibraryCallsAsTheFormsButton) {
   for (const FormCase& c : kFormCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -244,7 +256,7 @@ TEST(CompanionCallsTest, SameLibraryCallsAsTheFormsButton) {
     Log log;
     fakes::RecordingLibrary library(log);
     const Outcome outcome = RunCompanion(c.args, library);
-    EXPECT_EQ(log, formCalls);
+    EXPECT_EQ(log, WithPresetCells(formCalls));
     EXPECT_EQ(outcome.out, expectedOut);
     EXPECT_EQ(outcome.err, trace.Text());
     EXPECT_EQ(outcome.status, 0);
@@ -285,7 +297,7 @@ TEST(CompanionCallsTest, FormsBoxesGoToStandardErrorWithStatusOne) {
     fakes::RecordingLibrary library(log);
     library.results = failing;
     const Outcome outcome = RunCompanion(c.args, library);
-    EXPECT_EQ(log, formCalls);
+    EXPECT_EQ(log, WithPresetCells(formCalls));
     EXPECT_EQ(outcome.status, companion::kExitRunFailed);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, expectedErr);
@@ -363,6 +375,8 @@ TEST(CompanionOutputTest, WhatTheFormShowsGoesToTheRightStream) {
       {{"read-ao", "-q", "--channel", "0-1"}, "", "", "42.0\n42.0\n", ""},
       {{"get-wdt-config", "--quiet"}, "", "", "4000000000\n", ""},
       {with(write, {"-q", "--slot", "3", "--channel", "1"}), "", "", "1.0\n", ""},
+      {with(write, {"-q", "--slot", "3", "--channel", "1"}), "", "zub_WriteAO", "\n",
+       "mz4ao: slot 3 channel 1: Write AO error (zub_WriteAO returned 0)\n"},
       {{"read-safe", "-q"},
        "",
        "zub_ReadModuleSafeValueAO",
@@ -400,16 +414,16 @@ TEST(CompanionListTest, RunsOncePerAddressInOrderEachWithItsOwnPort) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(log, (Log{
                      "uart_Open(\"\")",
-                     "zub_ReadModuleSafeValueAO(port,5,2,8,cell=0)",
+                     "zub_ReadModuleSafeValueAO(port,5,2,8,cell=nan)",
                      "uart_Close(port)",
                      "uart_Open(\"\")",
-                     "zub_ReadModuleSafeValueAO(port,5,3,8,cell=0)",
+                     "zub_ReadModuleSafeValueAO(port,5,3,8,cell=nan)",
                      "uart_Close(port)",
                      "uart_Open(\"\")",
-                     "zub_ReadModuleSafeValueAO(port,1,2,8,cell=0)",
+                     "zub_ReadModuleSafeValueAO(port,1,2,8,cell=nan)",
                      "uart_Close(port)",
                      "uart_Open(\"\")",
-                     "zub_ReadModuleSafeValueAO(port,1,3,8,cell=0)",
+                     "zub_ReadModuleSafeValueAO(port,1,3,8,cell=nan)",
                      "uart_Close(port)",
                  }));
   EXPECT_EQ(outcome.out,
@@ -564,31 +578,66 @@ TEST(CompanionDryRunTest, ShowsTheArgumentsItWouldSend) {
   EXPECT_EQ(log, Log{});
 }
 
-// --- Ctrl-C: the run stops after the current address ---------------------------
+// --- Ctrl-C, SIGTERM, SIGHUP: the run stops after the current address -------------
 
 TEST(CompanionInterruptTest, StopsAfterTheCurrentAddressWithItsPortClosed) {
+  const struct {
+    int stop;
+    int status;
+    std::string said;
+  } cases[] = {
+      {companion::kStopInterrupt, 130, "interrupted"},
+      {companion::kStopTerminate, 143, "terminated"},
+      {companion::kStopHangUp, 129, "hung up"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    Log log;
+    fakes::RecordingLibrary recording(log);
+    recording.results["zub_ReadAO"] = 0;  // every read fails, so the summary counts them
+    // The stop comes during the read at channel 2.
+    recording.onCall = [&c](const iolib::Call& call) {
+      if (call.kind == iolib::CallKind::ReadValue && call.channel == 2)
+        companion::RequestStop(c.stop);
+    };
+    const Outcome outcome = RunCompanion(
+        {"read-ao", "--slot", "1", "--total-channels", "8", "--channel", "0-7"}, recording);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(log.size(), 9u);  // channels 0, 1 and 2, each opened, read and closed
+    EXPECT_EQ(log.back(), "uart_Close(port)");
+    EXPECT_TRUE(
+        outcome.err.ends_with("mz4ao: slot 1 channel 2: Read AO error (zub_ReadAO returned 0)\n"
+                              "mz4ao: " +
+                              c.said + ": 3 of 8 runs done, 3 failed; the port is closed\n"))
+        << outcome.err;
+
+    // The next run starts afresh.
+    log.clear();
+    EXPECT_EQ(RunCompanion({"read-ao", "--channel", "0:1"}, recording).status, 1);
+    EXPECT_EQ(log.size(), 6u);
+  }
+}
+
+#ifndef _WIN32
+// SIGHUP from a terminal that has gone: standard output can no longer be written, and the
+// status still says what stopped the run.
+TEST(CompanionInterruptTest, AHangUpKeepsItsStatusWhenTheOutputIsLost) {
   Log log;
   fakes::RecordingLibrary recording(log);
-  recording.results["zub_ReadAO"] = 0;  // every read fails, so the summary counts them
-  // Ctrl-C during the read at channel 2.
   recording.onCall = [](const iolib::Call& call) {
-    if (call.kind == iolib::CallKind::ReadValue && call.channel == 2) companion::RequestStop();
+    if (call.kind == iolib::CallKind::ReadValue) companion::RequestStop(companion::kStopHangUp);
   };
-  const Outcome outcome = RunCompanion(
-      {"read-ao", "--slot", "1", "--total-channels", "8", "--channel", "0-7"}, recording);
-  EXPECT_EQ(outcome.status, companion::kExitInterrupted);
-  EXPECT_EQ(log.size(), 9u);  // channels 0, 1 and 2, each opened, read and closed
-  EXPECT_EQ(log.back(), "uart_Close(port)");
-  EXPECT_TRUE(
-      outcome.err.ends_with("mz4ao: slot 1 channel 2: Read AO error (zub_ReadAO returned 0)\n"
-                            "mz4ao: interrupted: 3 of 8 runs done, 3 failed; the port is closed\n"))
-      << outcome.err;
-
-  // The next run starts afresh.
-  log.clear();
-  EXPECT_EQ(RunCompanion({"read-ao", "--channel", "0:1"}, recording).status, 1);
-  EXPECT_EQ(log.size(), 6u);
+  std::FILE* gone = std::fopen("/dev/full", "w");
+  ASSERT_NE(gone, nullptr);
+  fakes::CapturedStream err;
+  std::string arguments[] = {"mz4ao", "read-ao", "--channel", "0-3"};
+  char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(),
+                  arguments[3].data(), nullptr};
+  EXPECT_EQ(companion::Run(4, argv, recording, gone, err.stream()), companion::kStopHangUp);
+  std::fclose(gone);
+  EXPECT_NE(err.Text().find("mz4ao: hung up: 1 of 4 runs done"), std::string::npos) << err.Text();
 }
+#endif
 
 // --- --log: the commissioning record ----------------------------------------------
 
@@ -625,22 +674,26 @@ TEST_F(CompanionRecordTest, OneLinePerRunAppendedAfterTheHeader) {
       RunCompanion({"config-wdt", "--slot", "1", "--timeout", "40", "--log", path}, library).status,
       0);
   const std::vector<std::string> lines = Lines();
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], companion::kRecordHeader);
-  // After time, user, host and library.
+  // After time, user, host and library. Each change is begun before its call.
+  const std::string begun = ",begun," + std::string(companion::kBegunMessage);
   auto tail = [](const std::string& line) {
     std::size_t at = 0;
     for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
     return line.substr(at);
   };
-  EXPECT_EQ(tail(lines[1]), "write-ao,3,0,2.5,,failed,Write AO error");
-  EXPECT_EQ(tail(lines[2]), "write-ao,3,1,2.5,,failed,Write AO error");
-  EXPECT_EQ(tail(lines[3]), "config-wdt,1,,,40,ok,");
+  EXPECT_EQ(tail(lines[1]), "write-ao,3,0,2.5," + begun);
+  EXPECT_EQ(tail(lines[2]), "write-ao,3,0,2.5,,failed,Write AO error");
+  EXPECT_EQ(tail(lines[3]), "write-ao,3,1,2.5," + begun);
+  EXPECT_EQ(tail(lines[4]), "write-ao,3,1,2.5,,failed,Write AO error");
+  EXPECT_EQ(tail(lines[5]), "config-wdt,1,,,40" + begun);
+  EXPECT_EQ(tail(lines[6]), "config-wdt,1,,,40,ok,");
   // The time carries its offset: 2026-12-20T14:05:09+01:00.
-  EXPECT_EQ(lines[3].find(','), 25u);
-  EXPECT_EQ(lines[3][10], 'T');
-  EXPECT_TRUE(lines[3][19] == '+' || lines[3][19] == '-') << lines[3];
-  EXPECT_EQ(lines[3][22], ':');
+  EXPECT_EQ(lines[6].find(','), 25u);
+  EXPECT_EQ(lines[6][10], 'T');
+  EXPECT_TRUE(lines[6][19] == '+' || lines[6][19] == '-') << lines[6];
+  EXPECT_EQ(lines[6][22], ':');
 }
 
 TEST_F(CompanionRecordTest, ARunThatCannotKeepItsRecordCallsNothing) {
@@ -775,6 +828,9 @@ TEST(CompanionUsageTest, MalformedCommandLinesMakeNoLibraryCall) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Log log;
     fakes::RecordingLibrary library(log);
+    // A command line taken by mistake stops at its first call, so that a watch without end
+    // fails here instead of running on.
+    library.onCall = [](const iolib::Call&) { companion::RequestStop(); };
     const Outcome outcome = RunCompanion(c.args, library);
     EXPECT_EQ(outcome.status, companion::kExitUsage);
     EXPECT_EQ(log, Log{});
@@ -1092,13 +1148,15 @@ TEST_F(CompanionRackTest, RefusedValueCallsNothing) {
 
 // A module's memory as a stand-in: what is written is read back through its
 // converter, which rounds to a step and may be off by an offset; the
-// watchdog keeps at most maxTimeout. Writes of the failing channels fail.
+// watchdog keeps at most maxTimeout. Writes of the failing channels fail, and
+// reads of the unread ones.
 class ModuleStandIn final : public iolib::IoLibrary {
  public:
   float step = 0.0f;
   float offset = 0.0f;
   std::uint32_t maxTimeout = 0xFFFFFFFFu;
   std::set<std::int32_t> failingChannels;
+  std::set<std::int32_t> unreadChannels;
   Log calls;
   std::map<std::tuple<char, std::int32_t, std::int32_t>, float> cells;  // kind, slot, channel
   std::map<std::int32_t, std::uint32_t> timeouts;
@@ -1168,6 +1226,7 @@ class ModuleStandIn final : public iolib::IoLibrary {
   }
   std::int32_t Read(const char* name, char kind, std::int32_t s, std::int32_t c, float* v) {
     calls.push_back(name);
+    if (unreadChannels.count(c) != 0) return 0;
     *v = cells[{kind, s, c}];
     return 1;
   }
@@ -1456,6 +1515,94 @@ TEST(CompanionPlanTest, CompareReportsEveryDifferenceAndWritesNothing) {
       << outcome.out;
 }
 
+// A library that answers a read with success and fills nothing gave no value: every read
+// command, every check of a write and every row compared fails so, whatever value was written.
+TEST(CompanionVerifyTest, AReadThatFillsNothingFails) {
+  const std::string noValue = "the library said it read, but gave no value\n";
+  const PlanFile zeros(kPlanHeader + "3,1,clear,,,4\n3,1,write-safe,0,,4\n" +
+                       "3,1,write-poweron,0,,4\n5,,config-wdt,,0,\n");
+  const Args channel = {"--slot", "3", "--total-channels", "4", "--channel", "1"};
+  auto with = [&channel](std::initializer_list<std::string> args) {
+    Args all(args);
+    all.insert(all.begin() + 1, channel.begin(), channel.end());
+    return all;
+  };
+  const struct {
+    Args args;
+    std::string err;  // the program's own lines
+    std::string out;
+  } cases[] = {
+      {with({"read-ao"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"read-safe"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"read-poweron"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {{"get-wdt-config", "--slot", "5"}, "mz4ao: slot 5: " + noValue, ""},
+      {with({"read-ao", "-q"}), "mz4ao: slot 3 channel 1: " + noValue, "\n"},
+      {with({"read-safe", "--format", "plan"}), "mz4ao: slot 3 channel 1: " + noValue,
+       "command,slot,channel,value,timeout,total_channels\n"},
+      {with({"clear", "--verify"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"write-ao", "--value", "0", "--verify"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"write-safe", "--value", "0", "--verify"}), "mz4ao: slot 3 channel 1: " + noValue, ""},
+      {with({"write-poweron", "--value", "0", "--verify"}), "mz4ao: slot 3 channel 1: " + noValue,
+       ""},
+      {{"config-wdt", "--slot", "5", "--timeout", "0", "--verify"},
+       "mz4ao: slot 5: " + noValue,
+       ""},
+      {{"compare", zeros.path()},
+       "mz4ao: slot 3 channel 1: " + noValue + "mz4ao: slot 3 channel 1: " + noValue +
+           "mz4ao: slot 3 channel 1: " + noValue + "mz4ao: slot 5: " + noValue +
+           "mz4ao: compared 4 of 4 rows of " + zeros.path() + ": 0 differ; 4 failed\n",
+       ""},
+      {{"apply", zeros.path(), "--keep-going"},
+       "mz4ao: slot 3 channel 1: " + noValue + "mz4ao: slot 3 channel 1: " + noValue +
+           "mz4ao: slot 3 channel 1: " + noValue + "mz4ao: slot 5: " + noValue +
+           "mz4ao: applied 4 of 4 rows of " + zeros.path() + ", each read back; 4 failed\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Log log;
+    fakes::RecordingLibrary library(log);
+    library.fillsCell = false;
+    library.replyBytes = "!00QB484";  // a module with the power-on read
+    const Outcome outcome = RunCompanion(c.args, library);
+    EXPECT_EQ(outcome.status, companion::kExitRunFailed);
+    EXPECT_EQ(OwnLines(outcome.err), c.err);
+    EXPECT_EQ(outcome.out, c.out);
+  }
+
+  // The same library filling its cells with zeros verifies them.
+  Log log;
+  fakes::RecordingLibrary library(log);
+  library.cellValue = 0.0f;
+  library.watchdogTimeout = 0;
+  const Outcome outcome = RunCompanion({"compare", zeros.path()}, library);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+// A read that failed is left out of a backup, so that what is left is a plan to apply.
+TEST(CompanionPlanTest, ABackupLeavesOutTheReadsThatFailed) {
+  ModuleStandIn module;
+  module.cells[{'s', 3, 0}] = 1.5f;
+  module.cells[{'s', 3, 1}] = 2.5f;
+  module.cells[{'s', 3, 2}] = -1.0f;
+  module.unreadChannels = {1};
+  const Outcome backup = RunCompanion(
+      {"read-safe", "--slot", "3", "--total-channels", "4", "--channel", "0-2", "--format", "plan"},
+      module);
+  EXPECT_EQ(backup.status, companion::kExitRunFailed);
+  EXPECT_EQ(backup.out,
+            "command,slot,channel,value,timeout,total_channels\n"
+            "write-safe,3,0,1.5,,4\nwrite-safe,3,2,-1.0,,4\n");
+  EXPECT_EQ(OwnLines(backup.err),
+            "mz4ao: slot 3 channel 1: Read Safe ValueAO error (zub_ReadModuleSafeValueAO "
+            "returned 0)\n");
+  const PlanFile plan(backup.out);
+  ModuleStandIn emptied;
+  const Outcome restored = RunCompanion({"apply", plan.path()}, emptied);
+  EXPECT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(emptied.cells[std::make_tuple('s', 3, 2)], -1.0f);
+}
+
 TEST(CompanionPollTest, WatchGivesTimestampedRoundsApart) {
   Log log;
   fakes::RecordingLibrary library(log);
@@ -1485,6 +1632,29 @@ TEST(CompanionPollTest, WatchGivesTimestampedRoundsApart) {
   EXPECT_EQ(LibraryCalls(log).size(), 3u * 2 * 3);
 }
 
+// A round that runs long is followed at once, and the rounds keep time from there: the rounds
+// it overran are not made up for back to back.
+TEST(CompanionPollTest, AStalledRoundRestartsTheSchedule) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPeriod = std::chrono::milliseconds(100);
+  Log log;
+  fakes::RecordingLibrary library(log);
+  std::vector<Clock::time_point> starts;
+  library.onCall = [&starts, kPeriod](const iolib::Call& call) {
+    if (call.kind != iolib::CallKind::ReadValue) return;
+    starts.push_back(Clock::now());
+    if (starts.size() == 1) std::this_thread::sleep_for(4 * kPeriod);  // the first round stalls
+  };
+  const Outcome outcome =
+      RunCompanion({"read-ao", "-q", "--watch", "0.1", "--count", "5"}, library);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(starts.size(), 5u);
+  // The second round right after the stall; each after it a period on.
+  EXPECT_LT(starts[1] - starts[0], 5 * kPeriod);
+  for (std::size_t round = 2; round < starts.size(); ++round)
+    EXPECT_GE(starts[round] - starts[round - 1], kPeriod * 4 / 5) << "round " << round + 1;
+}
+
 TEST_F(CompanionRecordTest, TimesUnderUtcEndInPlusZero) {
   static char utc[] = "TZ=UTC";
   putenv(utc);
@@ -1510,14 +1680,15 @@ TEST_F(CompanionRecordTest, AVerifyThatFailsIsRecordedAsARunOfItsOwn) {
                    module);
   EXPECT_EQ(outcome.status, 1);
   const std::vector<std::string> lines = Lines();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   auto tail = [](const std::string& line) {
     std::size_t at = 0;
     for (int field = 0; field < 4; ++field) at = line.find(',', at) + 1;
     return line.substr(at);
   };
-  EXPECT_EQ(tail(lines[1]), "write-safe,3,1,3.5,,ok,");
-  EXPECT_EQ(tail(lines[2]), "verify,3,1,3.5009766,,failed,\"wrote 3.5000, read back 3.5010\"");
+  EXPECT_TRUE(tail(lines[1]).starts_with("write-safe,3,1,3.5,,begun,")) << lines[1];
+  EXPECT_EQ(tail(lines[2]), "write-safe,3,1,3.5,,ok,");
+  EXPECT_EQ(tail(lines[3]), "verify,3,1,3.5009766,,failed,\"wrote 3.5000, read back 3.5010\"");
 }
 
 TEST_F(CompanionRackTest, ABackupRestoredOntoAnEmptiedModuleComparesEqual) {

@@ -20,7 +20,7 @@ run() {
   timeout 10 "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
   err=$(cat "$scratch/err")
 }
-write() {  # write LOG [MORE...]: a write that changes the module, recorded in LOG
+write() {  # write LOG [MORE...]: a write that changes the module, recorded in LOG in two lines
   run "$mz4ao" write-ao --slot 3 --total-channels 4 --channel 0 --value "${value:-1}" --log "$@"
 }
 # whole FILE LINES: FILE holds the header and LINES whole runs, each with all its fields.
@@ -81,7 +81,7 @@ write "$in_tmp"
 ((status == 0)) || fail "a record in /tmp: status $status: $err"
 [[ $scratch == /tmp/* ]] &&
   refused "a sticky folder inside /tmp" "$scratch/sticky/record.csv" "$scratch/sticky: may be written by other users, as /tmp above it may"
-whole "$scratch/good.csv" 1 || fail "the refused runs touched the record"
+whole "$scratch/good.csv" 2 || fail "the refused runs touched the record"
 
 # Private whatever the umask, and the next run can still append.
 for mask in 0277 0777 0022; do
@@ -90,7 +90,7 @@ for mask in 0277 0777 0022; do
   write "$log"
   mode=$(stat -c %a "$log")
   [[ $status -eq 0 && $mode == 600 ]] || fail "umask $mask: status $status, mode $mode: $err"
-  whole "$log" 2 || fail "umask $mask: the record"
+  whole "$log" 4 || fail "umask $mask: the record"
 done
 
 # Sixteen programs starting one record together.
@@ -98,7 +98,7 @@ for round in 1 2 3 4 5; do
   log=$scratch/together-$round.csv
   for _ in $(seq 16); do write "$log" & done
   wait
-  whole "$log" 16 || fail "round $round of 16 first writers: $(head -3 "$log")"
+  whole "$log" 32 || fail "round $round of 16 first writers: $(head -3 "$log")"
 done
 
 # A record that stops taking lines partway: the run fails, and the record holds only whole
@@ -113,9 +113,18 @@ fill_up() {  # fill_up LOG: the run over 64 channels that meets the end of the s
 }
 log=$scratch/limited.csv
 write "$log"
-(trap '' XFSZ && ulimit -f 1 && fill_up "$log" && whole "$log" "$runs") || fail "under a file size limit"
+(ulimit -f 1 && fill_up "$log" && whole "$log" "$runs") || fail "under a file size limit"
 write "$log"
 whole "$log" "$(($(wc -l <"$log") - 1))" || fail "the run after the limit"
+# A change whose begun line cannot be written is not made: the module keeps its value.
+log=$scratch/no-room.csv
+for _ in 1 2 3 4 5; do value=2 write "$log"; done
+lines=$(wc -l <"$log")
+(ulimit -f 1 && value=8 write "$log" && [[ $status -eq 1 && $err == "mz4ao: cannot add to the record $log: "* ]]) ||
+  fail "a change without room for its begun line: status $status, err '$err'"
+[[ $(wc -l <"$log") -eq $lines ]] || fail "a change without room for its begun line: the record grew"
+run "$mz4ao" read-ao --slot 3 --total-channels 4 --channel 0 -q
+[[ $(cat "$scratch/out") == 2.0 ]] || fail "a change without room for its begun line was made: $(cat "$scratch/out")"
 mkdir "$small"
 if mount -t tmpfs -o size=16k,mode=0700 tmpfs "$small" 2>/dev/null; then
   log=$small/record.csv
@@ -125,7 +134,7 @@ if mount -t tmpfs -o size=16k,mode=0700 tmpfs "$small" 2>/dev/null; then
   whole "$log" "$runs" || fail "on a full disk"
   rm "$small/filler"
   write "$log"
-  whole "$log" "$((runs + 1))" || fail "the run after the disk was full"
+  whole "$log" "$((runs + 2))" || fail "the run after the disk was full"
 else
   echo "record: no small disk to fill here (mounting is not allowed); the file size limit stands in"
 fi

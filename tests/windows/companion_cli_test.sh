@@ -90,7 +90,8 @@ python3 - "$scratch/record.csv" <<'PY' || fail "record: $(cat "$scratch/record.c
 import csv, re, sys
 rows = list(csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")))
 assert [(r["command"], r["channel"], r["result"]) for r in rows] == [
-    ("read-ao", "0", "ok"), ("read-ao", "4", "failed"), ("write-safe", "2", "ok")], rows
+    ("read-ao", "0", "ok"), ("read-ao", "4", "failed"), ("write-safe", "2", "begun"),
+    ("write-safe", "2", "ok")], rows
 for r in rows:
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", r["time"]), r["time"]
     assert r["library"].upper().endswith("\\ZUBSDK.DLL") and r["user"] and r["host"], r
