@@ -7,8 +7,9 @@
 // and fails every call. The port is held across processes by a lock on FILE.port for as long as it
 // is open, so it comes free when its holder ends, however it ends; an open waits for it, in turn,
 // as long as for the rack. A port file deleted or replaced while held loses the port at the
-// holder's first call after another program took the port on the new one: that program records
-// in FILE which port file it holds, so a call that finds FILE unchanged need not look again.
+// holder's first call after another program took the port on the new one, and that call fails
+// saying so: that program records in FILE which port file it holds, so a call that finds FILE
+// unchanged need not look again.
 #pragma once
 
 #include <filesystem>
@@ -32,7 +33,6 @@ class SharedRack {
                       std::chrono::milliseconds bound = kLockBound);
   SharedRack(SharedRack&&) = default;
   SharedRack& operator=(SharedRack&&) = delete;
-  ~SharedRack();
 
   const std::filesystem::path& File() const { return file_; }
   const std::filesystem::path& LayoutFile() const { return layoutFile_; }
@@ -80,7 +80,7 @@ class SharedRack {
             Power power);
   void CheckPlace();
   void KeepThePort();
-  void DropThePort(bool closed = false);
+  void DropThePort();
 
   std::filesystem::path file_, lockFile_, portPath_, tempFile_, layoutFile_;
   bool createFolder_;
@@ -88,6 +88,7 @@ class SharedRack {
   std::string boot_;
   Backplane backplane_;
   RackLock lock_;
+  PortQueue portQueue_;
   std::optional<FileLock> port_;  // while this process has the port open
   CallCounts counts_;
   // What the rack and layout files held at this process's last call, so that unchanged files

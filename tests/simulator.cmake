@@ -30,7 +30,8 @@ if(NOT WIN32)
     RACK_CONTENDER="$<TARGET_FILE:rack_contender>")
   target_link_libraries(rack_process_test PRIVATE rack_store GTest::gtest_main)
   add_dependencies(rack_process_test rack_client rack_contender)
-  gtest_discover_tests(rack_process_test TEST_PREFIX "rack.")
+  # Each has its processes, loops and waits; none takes a tenth of this.
+  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." PROPERTIES TIMEOUT 120)
 
   add_test(NAME zubsim_command
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zubsim_test.sh $<TARGET_FILE:zubsim> $<TARGET_FILE:rack_client>
