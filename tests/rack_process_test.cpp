@@ -344,7 +344,8 @@ TEST_F(ProcessTest, LockFileReplacedWhileWaitedOnIsLockedAgain) {
 // The port file deleted while the port is held: the next program to open takes the port, and
 // its first holder loses it at its next call, so that no two programs ever work through it; also
 // when the file is deleted again before that call, so that the first holder could lock a file
-// of its own. Deleted again, the second holder loses the port likewise to a third program.
+// of its own. Deleted again, the second holder loses the port likewise to a third program. The
+// holder that lost the port says why.
 TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
   for (const bool again : {false, true}) {
     SCOPED_TRACE(again ? "deleted again" : "deleted once");
@@ -366,6 +367,11 @@ TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
     EXPECT_EQ(first.Line(), "fail") << "the first holder still writes";
     EXPECT_EQ(first.Line(), "fail");
     first.Wait();
+    const std::string lost = first.Errors();
+    EXPECT_NE(lost.find("rack.toml.port: the port was lost: its file was deleted or replaced"),
+              std::string::npos)
+        << lost;
+    EXPECT_EQ(std::count(lost.begin(), lost.end(), '\n'), 1) << "said once:\n" << lost;
     if (!again) {
       EXPECT_EQ(RunClient({"open"}, env_), (Lines{"fail"})) << "the second's port";
     }
