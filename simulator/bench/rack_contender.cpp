@@ -1,9 +1,9 @@
 // One process of the contention benchmark and test: from START (seconds since the epoch) for
 // SECONDS, or until it has done CYCLES port cycles (0: no limit), opens the port, reads its own
 // output, writes the next value, keeps the port HOLD microseconds more and closes it, again and
-// again; a refused open is tried again at once. Prints one line: cycles, refused opens, lost writes (a read that did not give
-// back this process's last write; counted only with OWN, when nobody else writes the channel),
-// and the longest wait in microseconds from a cycle's first open to its port.
+// again; a refused open is tried again at once. Prints one line: cycles, refused opens, lost writes
+// (a read that did not give back this process's last write; counted only with OWN, when nobody else
+// writes the channel), and the longest wait in microseconds from a cycle's first open to its port.
 //
 // MODE rack: through libzubsdk (ZUBSIM_RACK names the rack). MODE floor: what a shared-file rack
 // needs at least, doing the same work: a blocking flock on FILE.port around the cycle, and for
