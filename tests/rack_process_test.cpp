@@ -946,10 +946,10 @@ TEST_F(ProcessTest, WaitingOpenersHaveThePortInTheOrderTheyCame) {
     for (int k = 0; k < kWaiters; ++k) {
       char before[16];
       std::snprintf(before, sizeof before, "%f", k == 0 ? -1.0 : k - 1.0);
-      const Lines lines = {waiters[k]->Line(), waiters[k]->Line(), waiters[k]->Line(),
-                           waiters[k]->Line()};
+      Client& waiter = *waiters[static_cast<std::size_t>(k)];
+      const Lines lines = {waiter.Line(), waiter.Line(), waiter.Line(), waiter.Line()};
       EXPECT_EQ(lines, (Lines{"ok", before, "ok", "ok"})) << "waiter " << k;
-      EXPECT_EQ(waiters[k]->Errors(), "") << "waiter " << k;
+      EXPECT_EQ(waiter.Errors(), "") << "waiter " << k;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - released, zubsim::kLockBound / 2);
     EXPECT_EQ(QueuedWaiters(lock), 0);
