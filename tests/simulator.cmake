@@ -19,7 +19,7 @@ gtest_discover_tests(zubsdk_exports_test TEST_PREFIX "zubsdk_exports.")
 # The shared rack and its files, in one process.
 add_executable(rack_store_test ${CMAKE_CURRENT_LIST_DIR}/rack_store_test.cpp)
 target_link_libraries(rack_store_test PRIVATE rack_store GTest::gtest_main)
-gtest_discover_tests(rack_store_test TEST_PREFIX "rack.")
+gtest_discover_tests(rack_store_test TEST_PREFIX "rack." PROPERTIES LABELS user)
 
 # The shared rack between processes: a client on libzubsdk, started and killed by the test.
 if(NOT WIN32)
@@ -31,7 +31,7 @@ if(NOT WIN32)
   target_link_libraries(rack_process_test PRIVATE rack_store GTest::gtest_main)
   add_dependencies(rack_process_test rack_client rack_contender)
   # Each has its processes, loops and waits; none takes a tenth of this.
-  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(rack_process_test TEST_PREFIX "rack." PROPERTIES TIMEOUT 120 LABELS user)
 
   add_test(NAME zubsim_command
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/zubsim_test.sh $<TARGET_FILE:zubsim> $<TARGET_FILE:rack_client>
