@@ -135,8 +135,8 @@ FileLock PortQueue::Take(const std::filesystem::path& portFile, std::chrono::mil
       Mark(static_cast<int>(handle_), place, F_RDLCK);
     }
     if ((!woken || !watching_) && closes_ >= 0) {
-      watching_ =
-          ::inotify_add_watch(static_cast<int>(closes_), portFile.c_str(), IN_CLOSE_WRITE) >= 0;
+      watching_ = ::inotify_add_watch(static_cast<int>(closes_), portFile.c_str(),
+                                      IN_CLOSE_WRITE | IN_DONT_FOLLOW) >= 0;
     }
     const off_t horizon =
         std::max<off_t>(0, Nanoseconds(MonotonicNow().time_since_epoch() - kLockBound));
