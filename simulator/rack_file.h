@@ -3,12 +3,14 @@
 // file per platform implements it; CMake picks the one. Everything here throws RackError.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "backplane.h"
@@ -89,6 +91,7 @@ class FileLock {
   ~FileLock() { Release(); }
 
  private:
+  friend class PortQueue;  // which keeps the file it tries open until it has the lock
   explicit FileLock(std::intptr_t handle, FileId opened = {}) : handle_(handle), opened_(opened) {}
   void Release() noexcept;
 
@@ -96,20 +99,31 @@ class FileLock {
   FileId opened_;         // which file it has open
 };
 
-// The rack's lock, every call's: its file stays open in the process from call to call. Waiters
-// take it in turn, where the platform keeps turns, so that one that has just let it go cannot
-// take it again ahead of the others. The same file keeps the turns of the processes waiting for
-// the port.
+// Tries attempt() until it succeeds or the deadline has passed, at pauses that grow from 50 us to
+// 1 ms: a lock held for a call comes free within microseconds, one held longer is looked at
+// seldom. False when the deadline passed first.
+template <typename Attempt>
+bool TryUntil(std::chrono::steady_clock::time_point deadline, Attempt attempt) {
+  auto pause = std::chrono::microseconds(50);
+  for (;;) {
+    if (attempt()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(1000));
+  }
+}
+
+// The rack's lock, every call's, taken whenever it is free: its file stays open in the process
+// from call to call. The calls are the port holder's, whose calls the others wait on anyway,
+// and zubsim's.
 class RackLock {
  public:
   explicit RackLock(std::filesystem::path file) : file_(std::move(file)) {}
   RackLock(RackLock&& other) noexcept
       : file_(std::move(other.file_)),
         handle_(std::exchange(other.handle_, -1)),
-        turn_(other.turn_),
-        portTurn_(std::exchange(other.portTurn_, std::nullopt)),
-        portRun_(other.portRun_),
-        portKept_(other.portKept_),
         opened_(other.opened_) {}
   RackLock& operator=(RackLock&&) = delete;
   RackLock(const RackLock&) = delete;
@@ -128,19 +142,8 @@ class RackLock {
     RackLock* lock_;
   };
   // Waits for the lock at most bound; throws RackError when the file cannot be opened or the
-  // lock is not had in time. Out of turn, it is taken whenever it is free, ahead of the waiters:
-  // for the port's holder, whose calls the others wait on anyway.
-  enum class Turn { InTurn, OutOfTurn };
-  [[nodiscard]] Held Wait(std::chrono::milliseconds bound, Turn turn);
-
-  // Waits at most bound, in turn with the other processes waiting for it, for the lock on the
-  // port file, without the rack's lock; throws RackError naming the holder when it is not had in
-  // time. The turn lasts until PortDone, which the holder calls before it lets the port go, or
-  // PortClosed, after which a next open soon enough may still take the port in that turn.
-  [[nodiscard]] FileLock WaitForPort(const std::filesystem::path& portFile,
-                                     std::chrono::milliseconds bound);
-  void PortDone() noexcept;
-  void PortClosed() noexcept;
+  // lock is not had in time.
+  [[nodiscard]] Held Wait(std::chrono::milliseconds bound);
 
  private:
   void Open();
@@ -148,23 +151,65 @@ class RackLock {
   void Unlock() noexcept;
 
   std::filesystem::path file_;
-  std::intptr_t handle_ = -1;                         // the platform's file handle; -1 while closed
-  std::optional<std::uint64_t> turn_;                 // the turn the lock is held in
-  std::optional<std::uint64_t> portTurn_;             // the turn the port is held in
-  int portRun_ = 0;                                   // opens in a row in that turn
-  std::chrono::steady_clock::time_point portKept_{};  // when the turn goes after a close
-  FileId opened_;                                     // which file the handle has open
+  std::intptr_t handle_ = -1;  // the platform's file handle; -1 while closed
+  FileId opened_;              // which file the handle has open
+};
+
+// The processes waiting to open the port, first come, first served, where the platform keeps
+// turns (on Linux, in the rack's lock file; see port_queue_posix.cpp). It never takes the
+// rack's lock, so waiting openers hold up no call of the port's holder.
+class PortQueue {
+ public:
+  explicit PortQueue(std::filesystem::path lockFile) : file_(std::move(lockFile)) {}
+  PortQueue(PortQueue&& other) noexcept
+      : file_(std::move(other.file_)),
+        handle_(std::exchange(other.handle_, -1)),
+        opened_(other.opened_),
+        closes_(std::exchange(other.closes_, -1)),
+        watching_(other.watching_) {}
+  PortQueue& operator=(PortQueue&&) = delete;
+  PortQueue(const PortQueue&) = delete;
+  PortQueue& operator=(const PortQueue&) = delete;
+  ~PortQueue();
+
+  // The lock on the port file, had in turn within bound; throws RackError saying who holds the
+  // port when it is not had in time, and leaves the queue then, so nobody waits on this turn.
+  [[nodiscard]] FileLock Take(const std::filesystem::path& portFile,
+                              std::chrono::milliseconds bound);
+
+ private:
+  void Close() noexcept;
+
+  std::filesystem::path file_;
+  std::intptr_t handle_ = -1;  // the queue's own handle on the lock file; -1 while closed
+  FileId opened_;              // which file the handle has open
+  // Where the platform tells it, what wakes a waiter when the port file is closed: made at the
+  // first wait and kept, since making and dropping one takes longer than a port cycle.
+  std::intptr_t closes_ = -1;
+  bool watching_ = false;  // whether it watches the port file
 };
 
 // Who last signed the lock file: "process 1234 (mz4ao)"; empty when nobody has.
 std::string LockSigner(const std::filesystem::path& file);
 
-// What an open that did not have the port within the bound says.
-inline RackError PortHeld(const std::filesystem::path& portFile, std::chrono::milliseconds bound) {
-  const std::string holder = LockSigner(portFile);
-  return RackError(portFile.string() + ": the port has been held by " +
-                   (holder.empty() ? std::string("another program") : holder) + " for " +
-                   std::to_string(bound.count()) + " ms");
+// What a call that did not have the rack's lock within the bound says.
+inline RackError RackHeld(const std::filesystem::path& lockFile, std::chrono::milliseconds bound) {
+  return RackError(lockFile.string() + ": the rack has been held by another program for " +
+                   std::to_string(bound.count()) + " ms (one stopped, or held in a debugger?)");
+}
+
+// What an open that did not have the port within the bound says. It names the holder only when
+// the port is held and the port file's signature named the same process before and after that
+// was seen; a port that is free said that others waiting ahead took the time.
+inline RackError PortNotHad(const std::filesystem::path& portFile,
+                            std::chrono::milliseconds bound) {
+  const std::string signer = LockSigner(portFile);
+  const bool held = !FileLock::Try(portFile);
+  const std::string by = !held ? "other programs waiting before it"
+                         : signer.empty() || signer != LockSigner(portFile) ? "another program"
+                                                                            : signer;
+  return RackError(portFile.string() + ": the port has been " + (held ? "held" : "taken") + " by " +
+                   by + " for " + std::to_string(bound.count()) + " ms");
 }
 
 // Null when the file does not exist. Refuses, without reading it, a file that is no regular

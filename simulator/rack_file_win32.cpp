@@ -144,22 +144,18 @@ void RackLock::Close() noexcept {
   handle_ = -1;
 }
 
-// LockFileEx has no wait with a limit: tried again and again until the bound, at growing
-// pauses. Windows keeps no turns here: a waiter that has just let the lock go may take it first.
-RackLock::Held RackLock::Wait(std::chrono::milliseconds bound, Turn) {
+// LockFileEx has no wait with a limit: tried again and again until the bound. Windows keeps no
+// turns here: a waiter that has just let the lock go may take it first.
+RackLock::Held RackLock::Wait(std::chrono::milliseconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   if (handle_ == -1) Open();
-  auto pause = std::chrono::microseconds(50);
-  while (!Lock(reinterpret_cast<HANDLE>(handle_), LOCKFILE_FAIL_IMMEDIATELY)) {
+  const bool had = TryUntil(deadline, [&] {
+    if (Lock(reinterpret_cast<HANDLE>(handle_), LOCKFILE_FAIL_IMMEDIATELY)) return true;
     const DWORD error = ::GetLastError();
     if (!IsLockTaken(error)) throw RackError(Describe(file_, "cannot lock", error));
-    if (std::chrono::steady_clock::now() >= deadline) {
-      throw RackError(file_.string() + ": the rack has been held by another program for " +
-                      std::to_string(bound.count()) + " ms (one stopped, or held in a debugger?)");
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::microseconds(1000));
-  }
+    return false;
+  });
+  if (!had) throw RackHeld(file_, bound);
   return Held(*this);
 }
 
@@ -170,21 +166,17 @@ void RackLock::Unlock() noexcept {
 }
 
 // Tried again and again as the rack's lock is, without turns.
-FileLock RackLock::WaitForPort(const std::filesystem::path& portFile,
-                               std::chrono::milliseconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  auto pause = std::chrono::microseconds(50);
-  for (;;) {
-    if (std::optional<FileLock> port = FileLock::Try(portFile)) return std::move(*port);
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::microseconds(1000));
+FileLock PortQueue::Take(const std::filesystem::path& portFile, std::chrono::milliseconds bound) {
+  std::optional<FileLock> port;
+  if (!TryUntil(std::chrono::steady_clock::now() + bound,
+                [&] { return (port = FileLock::Try(portFile)).has_value(); })) {
+    throw PortNotHad(portFile, bound);
   }
-  throw PortHeld(portFile, bound);
+  return std::move(*port);
 }
 
-void RackLock::PortDone() noexcept {}
-void RackLock::PortClosed() noexcept {}
+void PortQueue::Close() noexcept {}
+PortQueue::~PortQueue() = default;
 
 std::optional<FileLock> FileLock::Try(const std::filesystem::path& file) {
   OwnedHandle handle = OpenLockFile(file);

@@ -56,7 +56,8 @@ SharedRack::SharedRack(std::filesystem::path file, bool createFolder, Clock cloc
       bound_(bound),
       boot_(std::move(boot)),
       backplane_(std::move(clock)),
-      lock_(lockFile_) {}
+      lock_(lockFile_),
+      portQueue_(lockFile_) {}
 
 void SharedRack::CheckPlace() {
   std::error_code error;
@@ -84,8 +85,7 @@ void SharedRack::Transact(const std::function<void(Backplane&)>& call, Power pow
   // it checks, reads and writes nothing more than it must.
   const bool placeChecked = inStepWithFile_;
   if (!placeChecked) CheckPlace();
-  const RackLock::Held held =
-      lock_.Wait(bound_, port_ ? RackLock::Turn::OutOfTurn : RackLock::Turn::InTurn);
+  const RackLock::Held held = lock_.Wait(bound_);
 
   std::optional<std::string> layoutText = ReadFileIfPresent(layoutFile_);
   // Reset never takes the old file's modules: it is how a broken one is replaced.
@@ -221,23 +221,19 @@ bool SharedRack::Load(const std::optional<std::string>& text,
   return stored.boot != boot_;
 }
 
-// A turn kept for the next open is given up too.
-SharedRack::~SharedRack() { lock_.PortDone(); }
-
 // Under the rack's lock. A port file deleted or replaced since it was locked lets another
-// program open the port, perhaps already has: the port is lost, never taken again.
+// program open the port, perhaps already has: the port is lost, never taken again, and the
+// call that finds it so fails saying why.
 void SharedRack::KeepThePort() {
-  if (port_ && !port_->IsAt(portPath_)) DropThePort();
+  if (!port_ || port_->IsAt(portPath_)) return;
+  DropThePort();
+  throw RackError(portPath_.string() +
+                  ": the port was lost: its file was deleted or replaced while this program had "
+                  "the port open, and another program may have opened it since");
 }
 
-void SharedRack::DropThePort(bool closed) {
+void SharedRack::DropThePort() {
   if (backplane_.OpenPort() != nullptr) backplane_.uart_Close(backplane_.OpenPort());
-  // Before the port comes free, so that the next in turn takes it.
-  if (closed) {
-    lock_.PortClosed();
-  } else {
-    lock_.PortDone();
-  }
   port_.reset();
 }
 
@@ -248,7 +244,7 @@ Handle SharedRack::Open(const char* connection) {
   // The port first, without the rack: waiting openers keep no call of its holder waiting.
   try {
     if (!inStepWithFile_) CheckPlace();
-    port_ = lock_.WaitForPort(portPath_, bound_);
+    port_ = portQueue_.Take(portPath_, bound_);
   } catch (const RackError&) {
     backplane_.uart_Close(port);
     throw;
@@ -276,8 +272,7 @@ std::int32_t SharedRack::Close(Handle port) {
     DropThePort();
     throw;
   }
-  if (!HoldsPort(port)) return 0;  // lost at this call
-  DropThePort(true);
+  DropThePort();
   return 1;
 }
 

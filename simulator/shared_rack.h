@@ -10,7 +10,7 @@
 // across processes by a lock on FILE.port for as long as it is open, so it comes free when its
 // holder ends, however it ends; an open waits for it, in turn, as long as for the rack. A port file
 // deleted or replaced while held loses the port at the holder's first call after another program
-// took the port on the new one: that program records in FILE which port file it holds, so a call
+// took the port on the new one, and that call fails saying so: that program records in FILE which port file it holds, so a call
 // that finds FILE unchanged need not look again.
 #pragma once
 
@@ -37,7 +37,6 @@ class SharedRack {
                       std::chrono::milliseconds bound = kLockBound);
   SharedRack(SharedRack&&) = default;
   SharedRack& operator=(SharedRack&&) = delete;
-  ~SharedRack();
 
   const std::filesystem::path& File() const { return file_; }
   const std::filesystem::path& LayoutFile() const { return layoutFile_; }
@@ -98,7 +97,7 @@ class SharedRack {
   void CheckPlace();
   void CheckFolder();
   void KeepThePort();
-  void DropThePort(bool closed = false);
+  void DropThePort();
 
   std::filesystem::path file_, lockFile_, portPath_, tempFile_, layoutFile_;
   platform::PrivateFolder folder_;  // the rack's, with every folder above it
@@ -107,6 +106,7 @@ class SharedRack {
   std::string boot_;
   Backplane backplane_;
   RackLock lock_;
+  PortQueue portQueue_;
   std::optional<FileLock> port_;  // while this process has the port open
   CallCounts counts_;
   // What the rack and layout files held at this process's last call, so that unchanged files

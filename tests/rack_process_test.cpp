@@ -199,35 +199,18 @@ TEST_F(ProcessTest, AValueOneProcessWritesTheNextReads) {
             (Lines{"ok", "2.500000", "7.250000", "ok"}));
 }
 
-// The opener that gave up served its number. The lock file holds two records of turns, the
-// rack's and then the port's, each starting with the next number to draw and the next to
-// serve (64 bits each); a number left unserved would make every later open wait out the queue's
-// patience, since a free port is taken at once only while nobody is queued.
-void ExpectEveryPortTurnServed(const std::filesystem::path& lockFile) {
-  constexpr std::streamoff kPortTurns = 32;
-  std::ifstream lock(lockFile, std::ios::binary);
-  std::uint64_t turns[2] = {};
-  lock.seekg(kPortTurns);
-  lock.read(reinterpret_cast<char*>(turns), sizeof turns);
-  ASSERT_TRUE(lock) << "no port turns in the lock file";
-  EXPECT_EQ(turns[1], turns[0]) << "port numbers drawn but never served";
-}
-
 // Held by one process longer than the bound, the port fails uart_Open in another, which says who
-// holds it, until the holder closes it or dies.
+// holds it, until the holder closes it or dies. The opener that gave up holds nobody up while it
+// still runs: the next open after the holder has gone has the port at once.
 TEST_F(ProcessTest, PortHeldByOneProcessIsRefusedToAnotherUntilTheHolderEnds) {
   for (const bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "holder killed" : "holder closes");
     Client holder({"open", "hold", "close"}, env_);
     ASSERT_EQ(holder.Line(), "ok");
     ASSERT_EQ(holder.Line(), "held");
-    std::string errors;
-    EXPECT_EQ(RunClient({"open"}, env_, &errors), (Lines{"fail"}));
-    EXPECT_NE(errors.find("rack.toml.port: the port has been held by process "), std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find(" (rack_client) for 2000 ms"), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "said once:\n" << errors;
-    ExpectEveryPortTurnServed(file_.string() + ".lock");
+    Client refused({"open", "wait"}, env_);
+    EXPECT_EQ(refused.Line(), "fail");
+    EXPECT_EQ(refused.Line(), "waiting");
     if (killed) {
       holder.Kill();
     } else {
@@ -235,8 +218,18 @@ TEST_F(ProcessTest, PortHeldByOneProcessIsRefusedToAnotherUntilTheHolderEnds) {
       EXPECT_EQ(holder.Line(), "ok");
     }
     holder.Wait();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RunClient({"open", "write", "3", "1", "4", "1.5", "close"}, env_),
               (Lines{"ok", "ok", "ok"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, zubsim::kLockBound / 2)
+        << "waited on the turn of the opener that gave up";
+    refused.EndInput();
+    refused.Wait();
+    const std::string errors = refused.Errors();
+    EXPECT_NE(errors.find("rack.toml.port: the port has been held by process "), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(" (rack_client) for 2000 ms"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "said once:\n" << errors;
   }
 }
 
@@ -367,7 +360,8 @@ TEST_F(ProcessTest, LockFileReplacedWhileWaitedOnIsLockedAgain) {
 // The port file deleted while the port is held: the next program to open takes the port, and
 // its first holder loses it at its next call, so that no two programs ever work through it; also
 // when the file is deleted again before that call, so that the first holder could lock a file
-// of its own. Deleted again, the second holder loses the port likewise to a third program.
+// of its own. Deleted again, the second holder loses the port likewise to a third program. The
+// holder that lost the port says why.
 TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
   for (const bool again : {false, true}) {
     SCOPED_TRACE(again ? "deleted again" : "deleted once");
@@ -389,6 +383,11 @@ TEST_F(ProcessTest, PortFileDeletedWhileHeldLeavesOneHolder) {
     EXPECT_EQ(first.Line(), "fail") << "the first holder still writes";
     EXPECT_EQ(first.Line(), "fail");
     first.Wait();
+    const std::string lost = first.Errors();
+    EXPECT_NE(lost.find("rack.toml.port: the port was lost: its file was deleted or replaced"),
+              std::string::npos)
+        << lost;
+    EXPECT_EQ(std::count(lost.begin(), lost.end(), '\n'), 1) << "said once:\n" << lost;
     if (!again) {
       EXPECT_EQ(RunClient({"open"}, env_), (Lines{"fail"})) << "the second's port";
     }
@@ -779,35 +778,59 @@ TEST_F(ProcessTest, ReadOnlyFileSystemServesReads) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }
 
-// rack_contender processes, each doing `cycles` port cycles on its own output of the default
-// layout (open, read, write, close), with a log of its holds and calls.
+// What one rack_contender process did, once it has ended.
+struct Outcome {
+  long cycles = -1, refused = -1, lost = -1;
+  std::chrono::microseconds longestWait{-1};
+  int signal = 0;      // the signal that ended it; 0: it ended by itself
+  std::string errors;  // what the library said on standard error
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  return out << o.cycles << " cycles, " << o.refused << " refused opens, " << o.lost
+             << " lost writes, longest wait " << o.longestWait.count() << " us, signal " << o.signal
+             << ", errors: " << o.errors;
+}
+
+// rack_contender processes, each doing port cycles (open, read, write, keep the port `hold`,
+// close) on its own output of the default layout, with a log of its holds and calls: `cycles`
+// of them (0: no limit) within `seconds`.
 class Contenders {
  public:
-  Contenders(int processes, int cycles, const std::filesystem::path& folder, const Env& env) {
+  Contenders(int processes, int cycles, const std::filesystem::path& folder, const Env& env,
+             double seconds = 60, std::chrono::microseconds hold = {}) {
     constexpr std::array<std::array<int, 3>, 8> kCells{
         {{1, 0, 8}, {1, 1, 8}, {1, 2, 8}, {1, 3, 8}, {3, 0, 4}, {3, 1, 4}, {5, 0, 4}, {5, 1, 4}}};
+    // All start together, once all have been started.
     const std::string start = std::to_string(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch() +
+                                      std::chrono::milliseconds(300 + 10 * processes))
+            .count());
+    const bool own = static_cast<std::size_t>(processes) <= kCells.size();
     for (int i = 0; i < processes; ++i) {
       const auto& cell = kCells[static_cast<std::size_t>(i) % kCells.size()];
       logs_.push_back(folder / ("contender-" + std::to_string(i) + ".log"));
       clients_.push_back(std::make_unique<Client>(
-          std::vector<std::string>{"rack", start, "60", std::to_string(cycles),
+          std::vector<std::string>{"rack", start, std::to_string(seconds), std::to_string(cycles),
                                    std::to_string(cell[0]), std::to_string(cell[1]),
-                                   std::to_string(cell[2]), "1", logs_.back().string()},
+                                   std::to_string(cell[2]), own ? "1" : "0",
+                                   std::to_string(hold.count()), logs_.back().string()},
           env, false, RACK_CONTENDER));
       clients_.back()->EndInput();
     }
   }
-  // Each process's line (cycles, refused opens, lost writes, longest wait) once it has ended
-  // by itself; "killed by signal N" when a signal ended it.
-  std::vector<std::string> Results() {
-    std::vector<std::string> results;
+  std::vector<Outcome> Results() {
+    std::vector<Outcome> results;
     for (auto& client : clients_) {
-      const std::string line = client->Line();
+      Outcome o;
+      std::istringstream line(client->Line());
+      long waitUs = -1;
+      line >> o.cycles >> o.refused >> o.lost >> waitUs;
+      o.longestWait = std::chrono::microseconds(waitUs);
+      o.errors = client->Errors();
       const int status = client->Wait();
-      results.push_back(WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                            : line);
+      if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+      results.push_back(o);
     }
     return results;
   }
@@ -835,14 +858,21 @@ class Contenders {
   std::vector<std::filesystem::path> logs_;
 };
 
-// Whether a line of Results() tells a process that did all its cycles and lost no write.
-void ExpectWholeRuns(const std::vector<std::string>& results, int cycles) {
-  for (const std::string& line : results) {
-    std::istringstream in(line);
-    long done = -1, refused = -1, lost = -1;
-    in >> done >> refused >> lost;
-    EXPECT_EQ(done, cycles) << line;
-    EXPECT_EQ(lost, 0) << line;
+// Every process ended by itself, with all its cycles done and no write lost.
+void ExpectWholeRuns(const std::vector<Outcome>& results, int cycles) {
+  for (const Outcome& o : results) {
+    EXPECT_EQ(o.signal, 0) << o;
+    EXPECT_EQ(o.cycles, cycles) << o;
+    EXPECT_EQ(o.lost, 0) << o;
+  }
+}
+
+// No process had an open refused, waited `longest` or more for the port, or said anything.
+void ExpectNoWaitOut(const std::vector<Outcome>& results, std::chrono::microseconds longest) {
+  for (const Outcome& o : results) {
+    EXPECT_EQ(o.refused, 0) << o;
+    EXPECT_LT(o.longestWait, longest) << o;
+    EXPECT_EQ(o.errors, "") << o;
   }
 }
 
@@ -872,28 +902,40 @@ class Meddler {
   std::thread thread_;
 };
 
-// The lock file cut to nothing again and again while processes take turns on it, for the port and
-// (the looker here) for the rack: the turns start again, nobody is killed, nothing is lost.
-TEST_F(ProcessTest, LockFileTruncatedDuringARunEndsNoProcess) {
+// The lock file cut to nothing, or written over with garbage, again and again while processes
+// take turns on it, for the port and (the looker here) for the rack: nobody is killed, nothing
+// is lost, no open is refused, no wait comes near the bound, and nothing is said.
+TEST_F(ProcessTest, LockFileTruncatedOrWrittenOverDuringARunCostsNoTurn) {
   constexpr int kCycles = 600;
-  ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
   const std::filesystem::path lock = file_.string() + ".lock";
-  std::error_code ignored;
-  std::string lookFault;
-  Meddler looker(std::chrono::microseconds(200), [&] {
-    try {
-      zubsim::SharedRack(file_).ModulesNow();
-    } catch (const zubsim::RackError& e) {
-      lookFault = e.what();
-    }
-  });
-  Meddler truncator(std::chrono::microseconds(300),
-                    [&] { std::filesystem::resize_file(lock, 0, ignored); });
-  Contenders contenders(3, kCycles, folder_, env_);
-  ExpectWholeRuns(contenders.Results(), kCycles);
-  EXPECT_GT(truncator.Stop(), 10);
-  looker.Stop();
-  EXPECT_EQ(lookFault, "");
+  const std::string garbage(4096, '\x5a');
+  const std::pair<const char*, std::function<void()>> damages[] = {
+      {"truncated",
+       [&] {
+         std::error_code ignored;
+         std::filesystem::resize_file(lock, 0, ignored);
+       }},
+      {"written over", [&] { std::ofstream(lock, std::ios::binary | std::ios::in) << garbage; }}};
+  for (const auto& [name, damage] : damages) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
+    std::string lookFault;
+    Meddler looker(std::chrono::microseconds(200), [&] {
+      try {
+        zubsim::SharedRack(file_).ModulesNow();
+      } catch (const zubsim::RackError& e) {
+        lookFault = e.what();
+      }
+    });
+    Meddler damager(std::chrono::microseconds(300), damage);
+    Contenders contenders(3, kCycles, folder_, env_);
+    const std::vector<Outcome> results = contenders.Results();
+    ExpectWholeRuns(results, kCycles);
+    ExpectNoWaitOut(results, zubsim::kLockBound / 4);
+    EXPECT_GT(damager.Stop(), 10);
+    looker.Stop();
+    EXPECT_EQ(lookFault, "");
+  }
 }
 
 // A rack made on a full disk: every call fails, the reason said once, and the process ends by
@@ -934,6 +976,167 @@ TEST_F(ProcessTest, PortStaysExclusiveWhileItsFileIsDeletedAgainAndAgain) {
   ExpectWholeRuns(contenders.Results(), kCycles);
   EXPECT_GT(deleter.Stop(), 5) << "the run was too short to delete the file under it";
   EXPECT_EQ(contenders.LateCalls(), 0);
+}
+
+// Processes that open the port again at once after each close, each keeping it `hold`: none
+// falls behind (the slowest does at least half the cycles of the fastest), none has an open
+// refused or waits near the bound. Two busy ones take turns, and so do 64 that keep the port
+// 10 ms each, whose queue is longer than half the bound.
+TEST_F(ProcessTest, BusyHoldersTakeTurnsWithinTheBound) {
+  struct Case {
+    const char* name;
+    int processes;
+    std::chrono::microseconds hold;
+    double seconds;
+  };
+  const Case cases[] = {{"two busy programs", 2, std::chrono::microseconds(0), 1.5},
+                        {"64 holders of 10 ms", 64, std::chrono::milliseconds(10), 3.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RunClient({"open", "close"}, env_), (Lines{"ok", "ok"}));
+    Contenders contenders(c.processes, 0, folder_, env_, c.seconds, c.hold);
+    const std::vector<Outcome> results = contenders.Results();
+    long fewest = results.front().cycles, most = fewest;
+    ExpectNoWaitOut(results, zubsim::kLockBound);
+    for (const Outcome& o : results) {
+      EXPECT_EQ(o.signal, 0) << o;
+      EXPECT_EQ(o.lost, 0) << o;
+      fewest = std::min(fewest, o.cycles);
+      most = std::max(most, o.cycles);
+    }
+    EXPECT_GT(fewest, 0);
+    EXPECT_GE(2 * fewest, most) << "slowest " << fewest << " cycles, fastest " << most;
+  }
+}
+
+// How many waiters the port's queue holds: the open file description locks on the lock file.
+int QueuedWaiters(const std::filesystem::path& lockFile) {
+  struct stat info {};
+  if (::stat(lockFile.c_str(), &info) != 0) return 0;
+  const std::string inode = ":" + std::to_string(info.st_ino);
+  std::ifstream locks("/proc/locks");
+  int count = 0;
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string id, kind, advisory, access, pid, file;
+    fields >> id >> kind >> advisory >> access >> pid >> file;
+    if (kind == "OFDLCK" && file.size() > inode.size() &&
+        file.compare(file.size() - inode.size(), inode.size(), inode) == 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Waits, 10 s at most, until the port's queue holds `count` waiters.
+bool AwaitQueued(const std::filesystem::path& lockFile, int count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (QueuedWaiters(lockFile) != count) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Openers that came while the port was held have it in the order they came: each reads the
+// value the one before it wrote. A lock file truncated or written over while they wait costs
+// none of them the bound, and none says anything.
+TEST_F(ProcessTest, WaitingOpenersHaveThePortInTheOrderTheyCame) {
+  constexpr int kWaiters = 4;
+  const std::filesystem::path lock = file_.string() + ".lock";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"lock file as it is", [] {}},
+      {"lock file truncated", [&] { std::filesystem::resize_file(lock, 0); }},
+      {"lock file written over",
+       [&] { std::ofstream(lock, std::ios::binary | std::ios::in) << std::string(256, '\xff'); }}};
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
+    Client holder({"open", "write", "3", "1", "4", "-1", "hold", "close"}, env_);
+    ASSERT_EQ(holder.Line(), "ok");
+    ASSERT_EQ(holder.Line(), "ok");
+    ASSERT_EQ(holder.Line(), "held");
+    std::vector<std::unique_ptr<Client>> waiters;
+    for (int k = 0; k < kWaiters; ++k) {
+      waiters.push_back(std::make_unique<Client>(
+          Lines{"open", "read", "3", "1", "4", "write", "3", "1", "4", std::to_string(k), "close"},
+          env_));
+      waiters.back()->EndInput();
+      ASSERT_TRUE(AwaitQueued(lock, k + 1)) << "waiter " << k << " never queued";
+    }
+    damage();
+    const auto released = std::chrono::steady_clock::now();
+    holder.EndInput();
+    EXPECT_EQ(holder.Line(), "ok");
+    for (int k = 0; k < kWaiters; ++k) {
+      char before[16];
+      std::snprintf(before, sizeof before, "%f", k == 0 ? -1.0 : k - 1.0);
+      Client& waiter = *waiters[static_cast<std::size_t>(k)];
+      const Lines lines = {waiter.Line(), waiter.Line(), waiter.Line(), waiter.Line()};
+      EXPECT_EQ(lines, (Lines{"ok", before, "ok", "ok"})) << "waiter " << k;
+      EXPECT_EQ(waiter.Errors(), "") << "waiter " << k;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - released, zubsim::kLockBound / 2);
+    EXPECT_EQ(QueuedWaiters(lock), 0);
+    holder.Wait();
+  }
+}
+
+// An entry by the test on the lock file, where a waiter that came at `arrival` would queue.
+class QueueEntry {
+ public:
+  QueueEntry(const std::filesystem::path& lockFile, zubsim::TimePoint arrival)
+      : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    struct flock entry {};
+    entry.l_type = F_RDLCK;
+    entry.l_whence = SEEK_SET;
+    entry.l_start =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(arrival.time_since_epoch()).count();
+    entry.l_len = 1;
+    if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &entry) != 0) std::abort();
+  }
+  QueueEntry(const QueueEntry&) = delete;
+  QueueEntry& operator=(const QueueEntry&) = delete;
+  ~QueueEntry() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// A waiter stopped in the queue (Ctrl-Z, a debugger) while the port is free: an open behind it
+// fails within its bound and names no holder, since none holds the port (the last one's
+// signature is still in the port file); once the stopped waiter has been queued longer than
+// the longest bound, it holds nobody up.
+TEST_F(ProcessTest, WaiterStoppedInTheQueueHoldsOpenersUpAtMostTheBound) {
+  constexpr std::chrono::milliseconds kBound{50};
+  auto process = [&] {
+    return zubsim::SharedRack(file_, false, zubsim::MonotonicNow, "boot", kBound);
+  };
+  zubsim::SharedRack last = process();
+  zubsim::Handle port = last.Open("");
+  ASSERT_NE(port, nullptr);
+  ASSERT_EQ(last.Close(port), 1);
+  const std::filesystem::path lock = file_.string() + ".lock";
+  {
+    const QueueEntry stopped(lock, zubsim::MonotonicNow());
+    zubsim::SharedRack opener = process();
+    try {
+      opener.Open("");
+      ADD_FAILURE() << "went ahead of the stopped waiter";
+    } catch (const zubsim::RackError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("rack.toml.port: the port has been taken by other programs waiting "
+                          "before it for 50 ms"),
+                std::string::npos)
+          << what;
+      EXPECT_EQ(what.find("held by"), std::string::npos) << what;
+    }
+  }
+  const QueueEntry stale(
+      lock, zubsim::MonotonicNow() - zubsim::kLockBound - std::chrono::milliseconds(10));
+  zubsim::SharedRack opener = process();
+  port = opener.Open("");
+  EXPECT_NE(port, nullptr);
+  EXPECT_EQ(opener.Close(port), 1);
 }
 
 }  // namespace

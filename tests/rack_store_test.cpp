@@ -182,6 +182,22 @@ TEST_F(SharedRackTest, PortIsExclusiveAcrossProcessesAndFreedWhenItsHolderGoes) 
   EXPECT_NE(b.Open(""), nullptr);
 }
 
+// An opener that gave up waiting for the port leaves the queue at once: while it is still there
+// (its process goes on), the next opener has the free port.
+TEST_F(SharedRackTest, OpenerThatGaveUpHoldsNobodyUp) {
+  SharedRack holder = Process();
+  SharedRack gaveUp = Process();
+  SharedRack next = Process();
+  Handle held = holder.Open("");
+  ASSERT_NE(held, nullptr);
+  ExpectRefused(gaveUp);
+  ASSERT_EQ(holder.Close(held), 1);
+  Handle port = nullptr;
+  EXPECT_NO_THROW(port = next.Open(""));
+  EXPECT_NE(port, nullptr);
+  EXPECT_EQ(next.Close(port), 1);
+}
+
 // A call that finds the rack unchanged does not look at the port file again: a program that
 // takes the port on a port file made anew says so in the rack file, and the holder of the old
 // one then makes no call through it, a read neither.
@@ -201,8 +217,17 @@ TEST_F(SharedRackTest, PortFileMadeAnewAndTakenByAnotherEndsTheOldHoldersCalls) 
   }
   Handle other = b.Open("");
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(read(a, held), 0) << "two programs on the port";
+  try {
+    read(a, held);
+    ADD_FAILURE() << "two programs on the port";
+  } catch (const RackError& e) {
+    EXPECT_NE(std::string(e.what()).find("rack.toml.port: the port was lost: its file was deleted "
+                                         "or replaced while this program had the port open"),
+              std::string::npos)
+        << e.what();
+  }
   EXPECT_FALSE(a.HoldsPort(held));
+  EXPECT_EQ(read(a, held), 0) << "said once, then the handle is no port";
   EXPECT_EQ(read(b, other), 1);
   EXPECT_EQ(b.Close(other), 1);
 }

@@ -1,9 +1,9 @@
 // One process of the contention benchmark and test: from START (seconds since the epoch) for
 // SECONDS, or until it has done CYCLES port cycles (0: no limit), opens the port, reads its own
-// output, writes the next value and closes the port, again and again; a refused open is tried
-// again at once. Prints one line: cycles, refused opens, lost writes (a read that did not give
-// back this process's last write; counted only with OWN, when nobody else writes the channel),
-// and the longest wait in microseconds from a cycle's first open to its port.
+// output, writes the next value, keeps the port HOLD microseconds more and closes it, again and
+// again; a refused open is tried again at once. Prints one line: cycles, refused opens, lost writes
+// (a read that did not give back this process's last write; counted only with OWN, when nobody else
+// writes the channel), and the longest wait in microseconds from a cycle's first open to its port.
 //
 // MODE rack: through libzubsdk (ZUBSIM_RACK names the rack). MODE floor: what a shared-file rack
 // needs at least, doing the same work: a blocking flock on FILE.port around the cycle, and for
@@ -14,7 +14,7 @@
 // open's return and the close's call) and "call OPENED START" for each of its calls that went
 // through, so that a checker can find a call made after another process had opened the port.
 //
-// Usage: rack_contender MODE START SECONDS CYCLES SLOT CHANNEL TOTAL OWN [LOG]
+// Usage: rack_contender MODE START SECONDS CYCLES SLOT CHANNEL TOTAL OWN HOLD [LOG]
 #include <fcntl.h>
 #include <sys/file.h>
 #include <time.h>
@@ -105,10 +105,10 @@ class FloorRack {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 9 && argc != 10) {
+  if (argc != 10 && argc != 11) {
     std::fprintf(stderr,
                  "usage: rack_contender rack|floor START SECONDS CYCLES SLOT CHANNEL TOTAL OWN "
-                 "[LOG]\n");
+                 "HOLD [LOG]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
   const long limit = std::atol(argv[4]);
   const Target target{std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
   const bool own = std::atoi(argv[8]) != 0;
-  FILE* log = argc == 10 ? std::fopen(argv[9], "a") : nullptr;
+  const std::chrono::microseconds hold(std::atol(argv[9]));
+  FILE* log = argc == 11 ? std::fopen(argv[10], "a") : nullptr;
   std::string records;
 
   std::optional<FloorRack> floor;
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
       floor->ModulesNow();
       read = floor->Read(target, value);
       wrote = floor->Write(target, next);
+      if (hold.count() > 0) std::this_thread::sleep_for(hold);
       closing = MonotonicNs();
       floor->Close();
     } else {
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
       read = zub_ReadAO(port, target.slot, target.channel, target.total, &value) != 0;
       const std::int64_t writeAt = MonotonicNs();
       wrote = zub_WriteAO(port, target.slot, target.channel, target.total, next) != 0;
+      if (hold.count() > 0) std::this_thread::sleep_for(hold);
       closing = MonotonicNs();
       const bool closed = uart_Close(port) != 0;
       if (log != nullptr) {
