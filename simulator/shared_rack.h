@@ -10,8 +10,8 @@
 // across processes by a lock on FILE.port for as long as it is open, so it comes free when its
 // holder ends, however it ends; an open waits for it, in turn, as long as for the rack. A port file
 // deleted or replaced while held loses the port at the holder's first call after another program
-// took the port on the new one, and that call fails saying so: that program records in FILE which port file it holds, so a call
-// that finds FILE unchanged need not look again.
+// took the port on the new one, and that call fails saying so: that program records in FILE which
+// port file it holds, so a call that finds FILE unchanged need not look again.
 #pragma once
 
 #include <filesystem>
