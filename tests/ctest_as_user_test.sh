@@ -6,6 +6,8 @@
 set -uo pipefail
 scripts=$1/scripts
 work=$(mktemp -d)
+# Its results go to a folder of its own, never to the summary of a scripts/test around it.
+export ZUB_TEST_RESULTS=$work/results
 trap 'rm -rf "$work"' EXIT
 chmod 0755 "$work"  # the user reads the project through it
 failures=0
@@ -27,7 +29,7 @@ CMAKE
 cmake -S "$work/project" -B "$work/build" >/dev/null || fail "the project did not configure"
 
 status=0
-ZUB_TEST_RESULTS=$work/results "$scripts/ctest-as-user" mine "$work/build" >"$work/out" 2>&1 || status=$?
+"$scripts/ctest-as-user" mine "$work/build" >"$work/out" 2>&1 || status=$?
 ((status == 0)) || fail "exit status $status: $(cat "$work/out")"
 [[ -f $work/results/mine.xml ]] || fail "no results for the summary"
 if ((EUID == 0)); then expected=other; else expected=$EUID; fi
