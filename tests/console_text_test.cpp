@@ -148,13 +148,18 @@ TEST_F(Cp437Console, ZubsimShowsItsRackPathWhateverTheCodePage) {
 // it is on the console, and CR LF as mz4ao's lines end in a file.
 constexpr wchar_t kUser[] = L"J\u00fcrgen M\u00fcller \u0132 ";
 
+// A rack the library cannot use: its folder's name is taken by a file. The rack's path.
+std::wstring RackBehindAFile(const RackInOddFolder& folder) {
+  const std::filesystem::path blocker = folder.Folder() / L"not a folder";
+  std::FILE* made = _wfopen(blocker.c_str(), L"wb");
+  EXPECT_NE(made, nullptr);
+  if (made != nullptr) std::fclose(made);
+  return folder.Rack(L"not a folder\\rack.toml");
+}
+
 TEST_F(Cp437Console, TheLibrarysLineShowsItsPathWhateverTheCodePage) {
   const RackInOddFolder folder(kUser);
-  std::filesystem::path blocker = folder.Folder() / L"not a folder";
-  std::FILE* made = _wfopen(blocker.c_str(), L"wb");
-  ASSERT_NE(made, nullptr);
-  std::fclose(made);
-  const std::wstring rack = folder.Rack(L"not a folder\\rack.toml");
+  const std::wstring rack = RackBehindAFile(folder);
   EXPECT_EQ(RunBeside(L"mz4ao.exe", L"read-ao", screen), 1u);
   const std::wstring first = L"libzubsdk: " + rack;
   EXPECT_EQ(Shown(first.size()), first);
@@ -162,11 +167,7 @@ TEST_F(Cp437Console, TheLibrarysLineShowsItsPathWhateverTheCodePage) {
 
 TEST(ConsoleTextTest, TheLibrarysLineInAFileEndsAsMz4aosDo) {
   const RackInOddFolder folder(kUser);
-  std::filesystem::path blocker = folder.Folder() / L"not a folder";
-  std::FILE* made = _wfopen(blocker.c_str(), L"wb");
-  ASSERT_NE(made, nullptr);
-  std::fclose(made);
-  folder.Rack(L"not a folder\\rack.toml");
+  RackBehindAFile(folder);
   const std::filesystem::path log = folder.Folder() / L"stderr.txt";
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
   const HANDLE file = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes,
